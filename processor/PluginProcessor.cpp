@@ -1,8 +1,10 @@
 #include "processor/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "processor/ParameterLayout.h"
 
 PelloryProcessor::PelloryProcessor()
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PelloryState", createLayout())
 {
 }
 
@@ -22,6 +24,11 @@ void PelloryProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout PelloryProcessor::createLayout()
+{
+    return ParameterLayout::create();
 }
 
 juce::AudioProcessorEditor* PelloryProcessor::createEditor()

@@ -32,6 +32,12 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
+    /** The 43 parameters in host order; called once, by the constructor. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    /** The parameter tree "PelloryState": the 43 parameters, and the state properties in its tree. */
+    juce::AudioProcessorValueTreeState parameters;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelloryProcessor)
 };
