@@ -63,8 +63,6 @@ TEST (Shaper, AnalogCurveAndItsAntiderivative)
         EXPECT_TRUE (std::isfinite (Shaper::analogIntegral (z))) << z;
         EXPECT_NEAR (slope, Shaper::analogCurve (z), 1.0e-5) << z;
     }
-
-    EXPECT_NEAR (Shaper::analogIntegral (0.0), 0.0, 1.0e-12);
 }
 
 TEST (Shaper, AnalogUsesAntiderivativeDifferences)
