@@ -64,4 +64,41 @@ struct Envelope
 
     /** Sorts the points by ascending t (unstable: points with equal t may swap). */
     void sortPoints();
+
+    /** Inserts a point at normalised time t (clamped to 0..1) that lies on the curve, bending the
+        two halves of a shaped segment so that the curve keeps its shape.
+        @returns the new point's index
+    */
+    int insertPointOnCurve (float t);
+
+    /** The tension (-1..1) that makes the segment from point segment to point segment + 1 pass
+        value at its middle time. The value is on the segment's interpolation scale: ln(max(Hz, 1))
+        on a pitch curve, the plain value otherwise. A flat segment gives 0.
+    */
+    [[nodiscard]] float tensionForMid (std::size_t segment, float value) const;
+
+    /** Cuts the span from..to (normalised times) out of the curve: points inside it go, points at
+        or after its end move back by its length (never to or before its start). A curve of fewer
+        than two points is left alone.
+    */
+    void cutSpan (float from, float to);
+
+    /** Works out the lock spans of a pitch curve: for each locked point later than the previous
+        counted one, the constant offset in Hz that lands the oscillator's phase (integrated sample
+        by sample over the curve's own pitch) on the point's lock phase.
+        @param lengthSeconds  the kick's length as the engine uses it, max(length ms / 1000, 0.01)
+        @param sampleRate     the engine's sample rate in Hz
+        @param spans          replaced by one span per counted lock
+        @param phases         when given, replaced by the natural phase (cycles, 0..1) at each lock
+    */
+    void computePhaseLocks (float lengthSeconds, double sampleRate,
+                            std::vector<LockSpan>& spans, std::vector<float>* phases) const;
+
+    /** Locks pitch point index at the phase it has now, with all earlier locks in force, so that
+        the sound does not change. An index outside the curve does nothing; a point that does not
+        count as a lock (at time 0, say) gets lock phase 0.
+        @param lengthSeconds  as for computePhaseLocks
+        @param sampleRate     as for computePhaseLocks
+    */
+    void capturePhaseLock (int index, float lengthSeconds, double sampleRate);
 };

@@ -122,4 +122,18 @@ struct EnvelopeSet
     /** The region borders where the pitch curve passes hzAttack, hzPunch and hzBody, each found
         by a scan of 401 evenly spaced times. */
     [[nodiscard]] Regions regions() const noexcept;
+
+    /** Rescales all twenty curves for a new kick length so that every point keeps its absolute
+        time. Pitch points may end up beyond 1; every other curve is squeezed into the new length
+        and ends there with the value it had at that time (amp and clickAmp with their old end
+        value). Lock spans are not touched: the publication recomputes them.
+        @param oldLength  the length the curves were made for, in ms
+        @param newLength  the new length in ms (below 1 ms counts as 1 ms)
+    */
+    void rescaleForLength (float oldLength, float newLength);
+
+    /** Cuts the span from..to (normalised times) out of all twenty curves (see Envelope::cutSpan).
+        @returns false, changing nothing, unless 0 <= from, to <= 1 and to > from + 1e-5
+    */
+    bool cutSpan (float from, float to);
 };
