@@ -2,6 +2,12 @@
 
 #include <vector>
 
+namespace juce
+{
+    class Identifier;
+    class ValueTree;
+}
+
 /** One breakpoint of a curve. Every field defaults to zero or false. */
 struct EnvelopePoint
 {
@@ -101,4 +107,19 @@ struct Envelope
         @param sampleRate     as for computePhaseLocks
     */
     void capturePhaseLock (int index, float lengthSeconds, double sampleRate);
+
+    /** The curve as a state-tree node of the given type: attribute kind ("pitch" or "amp") and
+        one "pt" child per point in point order, with t, v and c, and lock, lp, kf and al only
+        where the flags are set. Numbers are stored as doubles, so every float reads back
+        exactly. (Defined in CurveSerialisation.cpp.) */
+    [[nodiscard]] juce::ValueTree toValueTree (const juce::Identifier& name) const;
+
+    /** Reads a curve node written by toValueTree.
+
+        Every child, whatever its type, is one point; missing attributes read as 0 or false.
+        Points with a value that is not a finite float are dropped, the rest sorted by t. The
+        result takes the fallback's kind; it is a copy of the fallback when the node is invalid
+        or yields fewer than two points. (Defined in CurveSerialisation.cpp.)
+    */
+    static Envelope fromValueTree (const juce::ValueTree& node, const Envelope& fallback);
 };
