@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
+
+namespace juce
+{
+    class String;
+}
 
 /** The wave-table oscillator of a SYNTHESIS kick.
 
@@ -52,4 +58,70 @@ struct OscShape
     {
         return ! cycleTimes.empty() && table.size() == cycleTimes.size() * (size_t) rowSize;
     }
+
+    //==============================================================================
+    // Cleaning, tail and stored form (OscShape.cpp)
+
+    /** The fundamental of one cycle, a * sin (theta + phase) over the cycle's phase theta. */
+    struct Fundamental
+    {
+        /** Amplitude (rows are scaled to a peak of 1). */
+        float amp = 0.0f;
+
+        /** Phase in radians, -pi..pi. */
+        float phase = 0.0f;
+
+        /** How much of the cycle's energy the fundamental leaves unexplained, in dB: 0 for
+            nothing explained, very negative for a pure sine. */
+        float residualDb = 0.0f;
+    };
+
+    /** The fundamental of the first cycleSize samples of a row (the wrap and guard samples take
+        no part), by direct sums in double precision. */
+    static Fundamental fundamentalOf (const float* row) noexcept;
+
+    /** The distance of two phases in radians, 0..pi. */
+    static float phaseDistance (float phase1, float phase2) noexcept;
+
+    /** Removes untrustworthy cycles from the end: weak cycles from the middle on, then, one by
+        one, a last cycle that breaks with the one before it (phase, level, decay within the
+        cycle, a jump at the seam, an unexplained residual). Never leaves fewer than two cycles;
+        the side table is kept as long as the table. Needs exactly one row per cycle time.
+        Message thread only. */
+    void dropUnreliableTail();
+
+    /** Sets tailAmp, tailPhase, tailValid and tailRow from the last cycles: the fundamental of
+        the last reliable cycle and a row averaged over up to three matching last cycles, kept to
+        six harmonics and scaled to a peak of 1. Call it after every change of the rows.
+        Message thread only. */
+    void computeTail();
+
+    /** A shape built from rows of an older stored layout, 1024 or 1025 floats per cycle (the
+        1025th float is the wrap sample; without it the wrap repeats sample 0). Stops at the first
+        cycle whose row the floats do not hold in full. The result is legacy, has no side table
+        and has its tail computed. */
+    static OscShape fromLegacy (const std::vector<float>& cycleTimes, const std::vector<float>& rows,
+                                int floatsPerRow);
+
+    /** The stored form of a wave table (the state property "oscShape"): memory-block base-64 of
+        little-endian floats N, rowSize, the N cycle times, then the N rows. Empty for a shape
+        that is no wave table. */
+    [[nodiscard]] juce::String toStoredForm() const;
+
+    /** The stored form of the side table (the state property "oscShapeSide"): its floats with no
+        header. Empty when there is no side table exactly as long as the table. */
+    [[nodiscard]] juce::String toStoredSideForm() const;
+
+    /** Reads a stored shape, as untrusted text, into out.
+
+        Accepted only when the text decodes to at least two floats, the cycle count N is above 0,
+        the floats per row are 1024, 1025 or 1281, the block holds exactly 2 + N + N * floats per
+        row whole floats, and every float is finite. Rows of 1281 floats are taken as they are,
+        with the side table when sideText decodes to exactly the table's size of finite floats;
+        older rows go through fromLegacy. The shape is then cleaned (dropUnreliableTail) and its
+        tail computed.
+
+        @returns false (out untouched) for text that fails any test.
+    */
+    static bool fromStoredForm (const juce::String& shapeText, const juce::String& sideText, OscShape& out);
 };
