@@ -12,7 +12,8 @@ namespace
         q run up to 1.25 without wrapping. */
     float readRow (const float* row, double q) noexcept
     {
-        const double x = juce::jlimit (0.0, 1279.999999, q * (double) OscShape::cycleSize);
+        double x = q * (double) OscShape::cycleSize;
+        x = x > 0.0 ? (x < 1279.999999 ? x : 1279.999999) : 0.0; // NaN reads position 0
         const int i = (int) x;
         return row[i] + (row[i + 1] - row[i]) * (float) (x - (double) i);
     }
@@ -20,6 +21,7 @@ namespace
     /** Channel data interpolated at a fractional position, indices clamped to the data. */
     float readAt (const float* data, int n, double pos) noexcept
     {
+        pos = pos > 0.0 ? juce::jmin (pos, (double) n) : 0.0; // NaN reads position 0
         const int j = juce::jlimit (0, n - 1, (int) pos);
         const int j1 = juce::jmin (j + 1, n - 1);
         const float frac = (float) (pos - (double) (int) pos);

@@ -92,6 +92,19 @@ namespace EngineRig
         return crossings > 0 ? sampleRate * crossings / (last - first) : 0.0;
     }
 
+    /** Amplitude of the component at frequency hz in [start, end), by a single-bin DFT. */
+    inline double toneAmplitude (const float* x, int start, int end, double hz, double sampleRate)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = start; i < end; ++i)
+        {
+            const double w = juce::MathConstants<double>::twoPi * hz * i / sampleRate;
+            re += x[i] * std::cos (w);
+            im -= x[i] * std::sin (w);
+        }
+        return 2.0 * std::sqrt (re * re + im * im) / (end - start);
+    }
+
     /** An envelope set with a flat pitch and a flat amplitude (simple sine tests). */
     inline EnvelopeSet flatKick (float hz, float amp = 1.0f)
     {
