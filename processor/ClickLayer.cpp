@@ -1,0 +1,237 @@
+#include "processor/ClickLayer.h"
+#include "processor/ClickCoding.h"
+
+#include <BinaryData.h>
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace
+{
+    const juce::Identifier clickSamplePathId ("clickSamplePath");
+    const juce::Identifier clickDataId ("clickData");
+    const juce::Identifier clickScaleId ("clickScale");
+    const juce::Identifier clickNameId ("clickName");
+    const juce::Identifier clickMaskId ("clickMask");
+    const juce::Identifier sourceDataId ("sourceData");
+    const juce::Identifier sourceScaleId ("sourceScale");
+    const juce::Identifier sourceNameId ("sourceName");
+
+    /** True for a regular file, or a link to one: never a folder, a pipe or a device,
+        which could block or never end when read.
+    */
+    bool isRegularFile (const juce::File& file)
+    {
+        struct stat info {};
+        return file.getFullPathName().isNotEmpty()
+            && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
+            && S_ISREG (info.st_mode);
+    }
+
+    /** The number all decimal digits of a name make together; 0 without digits. */
+    juce::int64 digitKey (const juce::String& name)
+    {
+        juce::int64 key = 0;
+
+        for (auto c : name)
+            if (c >= '0' && c <= '9')
+                key = juce::jmin (key * 10 + (c - '0'), (juce::int64) 1 << 56);
+
+        return key;
+    }
+}
+
+std::shared_ptr<ClickSample> ClickLayer::makeBuiltinClick()
+{
+    constexpr int numSamples = 1764;
+    constexpr double rate = 44100.0;
+
+    auto click = std::make_shared<ClickSample>();
+    click->buffer.setSize (1, numSamples);
+    click->sampleRate = rate;
+    click->name = builtinClickName;
+
+    juce::Random random (7);
+    double phase = 0.0;
+    auto* out = click->buffer.getWritePointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = i / rate;
+        const double f = 700.0 * std::pow (3.5714285714285716, std::exp (-t / 0.004));
+        phase += f / rate;
+        const double tone = std::sin (juce::MathConstants<double>::twoPi * phase) * std::exp (-t / 0.007);
+        const double noise = (2.0 * random.nextFloat() - 1.0) * std::exp (-t / 0.0025);
+        out[i] = (float) (0.9f * (tone + 0.35f * noise));
+    }
+
+    return click;
+}
+
+std::shared_ptr<ClickSample> ClickLayer::makeBlankClick (double sampleRate)
+{
+    jassert (sampleRate > 0.0);
+
+    auto click = std::make_shared<ClickSample>();
+    click->buffer.setSize (1, juce::jmax (0, (int) std::floor (0.2 * sampleRate)));
+    click->buffer.clear();
+    click->sampleRate = sampleRate;
+    click->name = " ";
+    return click;
+}
+
+bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                juce::AudioBuffer<float>& bufferOut, double& rateOut, juce::String& nameOut)
+{
+    if (! isRegularFile (file))
+        return false;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->numChannels == 0)
+        return false;
+
+    const auto fourSeconds = (juce::int64) (4.0 * reader->sampleRate);
+    const auto numSamples = (int) juce::jlimit ((juce::int64) 0, (juce::int64) maxFileSamples,
+                                                juce::jmin (reader->lengthInSamples, fourSeconds));
+
+    juce::AudioBuffer<float> audio (reader->numChannels >= 2 ? 2 : 1, numSamples);
+    audio.clear();
+
+    if (numSamples > 0 && ! reader->read (&audio, 0, numSamples, 0, true, true))
+        return false;
+
+    bufferOut = std::move (audio);
+    rateOut = reader->sampleRate;
+    nameOut = file.getFileNameWithoutExtension();
+    return true;
+}
+
+std::shared_ptr<ClickSample> ClickLayer::readFactoryClick (const juce::String& name)
+{
+    const auto fileName = name + ".wav";
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        if (fileName != juce::String::fromUTF8 (BinaryData::originalFilenames[i]))
+            continue;
+
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+
+        if (data == nullptr || size <= 0)
+            return {};
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+
+        if (reader == nullptr || reader->numChannels == 0)
+            return {};
+
+        const auto numChannels = (int) reader->numChannels;
+        const auto numSamples = (int) juce::jlimit ((juce::int64) 0, (juce::int64) maxFileSamples,
+                                                    reader->lengthInSamples);
+        juce::AudioBuffer<float> all (numChannels, numSamples);
+        all.clear();
+
+        if (numSamples > 0 && ! reader->read (&all, 0, numSamples, 0, true, true))
+            return {};
+
+        auto click = std::make_shared<ClickSample>();
+        click->buffer.setSize (1, numSamples);
+        click->buffer.clear();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            click->buffer.addFrom (0, 0, all, ch, 0, numSamples, 1.0f / (float) numChannels);
+
+        click->sampleRate = reader->sampleRate;
+        click->name = name;
+        return click;
+    }
+
+    return {};
+}
+
+juce::StringArray ClickLayer::factoryClickNames()
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const auto fileName = juce::String::fromUTF8 (BinaryData::originalFilenames[i]);
+
+        if (fileName.endsWithIgnoreCase (".wav"))
+            names.add (fileName.dropLastCharacters (4));
+    }
+
+    std::stable_sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
+    {
+        const auto ka = digitKey (a), kb = digitKey (b);
+        return ka != kb ? ka < kb : a.compare (b) < 0;
+    });
+
+    return names;
+}
+
+juce::String ClickLayer::fileClickName (const juce::File& file, const juce::File& clickFolder)
+{
+    if (clickFolder != juce::File() && file.isAChildOf (clickFolder))
+    {
+        const auto relative = file.getRelativePathFrom (clickFolder);
+        const auto dot = relative.lastIndexOfChar ('.');
+        return dot >= 0 ? relative.substring (0, dot) : relative;
+    }
+
+    return file.getFileNameWithoutExtension();
+}
+
+void ClickLayer::storeClickProperties (juce::ValueTree& state, const ClickSample* click,
+                                       const juce::String& path, bool isBuiltin)
+{
+    if (path.isNotEmpty())
+        state.setProperty (clickSamplePathId, path, nullptr);
+    else
+        state.removeProperty (clickSamplePathId, nullptr);
+
+    const bool storeAudio = click != nullptr && ! isBuiltin && ! path.startsWith (factoryPrefix)
+                         && click->buffer.getNumSamples() > 0;
+
+    if (! storeAudio)
+    {
+        for (const auto& id : { clickDataId, clickScaleId, clickNameId, clickMaskId })
+            state.removeProperty (id, nullptr);
+
+        return;
+    }
+
+    float scale = 1.0f;
+    const auto data = ClickCoding::encodeClick (*click, scale);
+    state.setProperty (clickDataId, data, nullptr);
+    state.setProperty (clickScaleId, (double) scale, nullptr);
+    state.setProperty (clickNameId, click->name, nullptr);
+
+    const auto mask = ClickCoding::encodeMask (*click);
+
+    if (mask.isNotEmpty())
+        state.setProperty (clickMaskId, mask, nullptr);
+    else
+        state.removeProperty (clickMaskId, nullptr);
+}
+
+void ClickLayer::storeSourceProperties (juce::ValueTree& state, const ClickSample* sample)
+{
+    if (sample == nullptr || sample->buffer.getNumSamples() == 0)
+    {
+        for (const auto& id : { sourceDataId, sourceScaleId, sourceNameId })
+            state.removeProperty (id, nullptr);
+
+        return;
+    }
+
+    float scale = 1.0f;
+    const auto data = ClickCoding::encodeClick (*sample, scale);
+    state.setProperty (sourceDataId, data, nullptr);
+    state.setProperty (sourceScaleId, (double) scale, nullptr);
+    state.setProperty (sourceNameId, sample->name, nullptr);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/ClickSample.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <memory>
+
+/** The pieces of the click layer that need no processor: making the built-in and blank
+    clicks, reading factory and file clicks, naming file clicks, and writing the state
+    properties that a click or a source kick leaves.
+
+    The processor's click operations are built from these; they run on the message thread.
+*/
+struct ClickLayer
+{
+    ClickLayer() = delete;
+
+    /** The prefix of a factory click's path in the state. */
+    static constexpr const char* factoryPrefix = "factory:";
+
+    /** The name of the built-in click. */
+    static constexpr const char* builtinClickName = "Built-in click";
+
+    /** The most samples per channel read from a click or kick file: 4 seconds at 384 kHz. */
+    static constexpr int maxFileSamples = 4 * 384000;
+
+    /** The built-in click: 1764 samples (40 ms) at 44100 Hz, a tone sweeping from 2500 Hz
+        towards 700 Hz with a seeded noise burst on top. The same at every call.
+    */
+    static std::shared_ptr<ClickSample> makeBuiltinClick();
+
+    /** A silent click of floor(0.2 * sampleRate) samples at that rate, named " ", no mask.
+        @param sampleRate  the host's rate in Hz (> 0)
+    */
+    static std::shared_ptr<ClickSample> makeBlankClick (double sampleRate);
+
+    /** Reads at most 4 seconds from the start of an audio file.
+
+        Only a regular file is opened (a link to one is followed). Files of one channel give
+        one channel; files of two or more give their first two.
+
+        @param formats    the readers to try
+        @param file       the file
+        @param bufferOut  receives the audio (untouched on failure)
+        @param rateOut    receives the file's rate in Hz (untouched on failure)
+        @param nameOut    receives the file name without extension (untouched on failure)
+        @returns false when the file is not a regular file or no reader accepts it
+    */
+    static bool readAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
+                               juce::AudioBuffer<float>& bufferOut, double& rateOut, juce::String& nameOut);
+
+    /** The compiled-in click whose resource file name is name + ".wav" (case matters),
+        averaged to one channel at the file's rate and named name; nullptr when there is none
+        or it cannot be read.
+    */
+    static std::shared_ptr<ClickSample> readFactoryClick (const juce::String& name);
+
+    /** The names of the compiled-in clicks: each ".wav" resource's file name without its
+        extension, ordered by the number its digits make ("Click 2" before "Click 10"), then
+        as plain text.
+    */
+    static juce::StringArray factoryClickNames();
+
+    /** The name of a click read from a file: inside the click folder (at any depth) its path
+        relative to that folder up to the last "."; elsewhere its file name without extension.
+    */
+    static juce::String fileClickName (const juce::File& file, const juce::File& clickFolder);
+
+    /** Writes the click properties of the state for a click and where it came from.
+
+        clickSamplePath holds the path when it is not empty. The audio (clickData, clickScale,
+        clickName and, when the mask fits, clickMask) is stored only for a click that has
+        samples, is not the built-in click and does not come from the factory; otherwise those
+        properties are removed.
+
+        @param state      the processor's state tree
+        @param click      the click, may be null
+        @param path       a file's full path, "factory:" + a factory click's name, or empty
+        @param isBuiltin  true when click is the processor's built-in click
+    */
+    static void storeClickProperties (juce::ValueTree& state, const ClickSample* click,
+                                      const juce::String& path, bool isBuiltin);
+
+    /** Writes sourceData, sourceScale and sourceName for a source kick with samples, or
+        removes them when sample is null or empty.
+    */
+    static void storeSourceProperties (juce::ValueTree& state, const ClickSample* sample);
+};

@@ -1,0 +1,311 @@
+#include "processor/ClickCoding.h"
+#include "processor/ClickLayer.h"
+#include "support/ScratchFolder.h"
+#include "support/TestAudioFiles.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace
+{
+    juce::AudioFormatManager& basicFormats()
+    {
+        static juce::AudioFormatManager formats;
+
+        if (formats.getNumKnownFormats() == 0)
+            formats.registerBasicFormats();
+
+        return formats;
+    }
+}
+
+//==============================================================================
+TEST (ClickLayer, BuiltinClickFollowsItsFormulaExactly)
+{
+    const auto click = ClickLayer::makeBuiltinClick();
+    ASSERT_NE (click, nullptr);
+    ASSERT_EQ (click->buffer.getNumChannels(), 1);
+    ASSERT_EQ (click->buffer.getNumSamples(), 1764);
+    EXPECT_EQ (click->sampleRate, 44100.0);
+    EXPECT_EQ (click->name, "Built-in click");
+    EXPECT_EQ (click->mask.getNumSamples(), 0);
+
+    // Reference in long double: a sweep 2500 Hz -> 700 Hz with a phase advanced before use,
+    // plus the noise of the seed-7 generator.
+    juce::Random random (7);
+    long double phase = 0.0L;
+    double worst = 0.0;
+
+    for (int i = 0; i < 1764; ++i)
+    {
+        const long double t = i / 44100.0L;
+        const long double f = 700.0L * std::pow (2500.0L / 700.0L, std::exp (-t / 0.004L));
+        phase += f / 44100.0L;
+        const long double tone = std::sin (2.0L * juce::MathConstants<long double>::pi * phase) * std::exp (-t / 0.007L);
+        const long double noise = (2.0L * random.nextFloat() - 1.0L) * std::exp (-t / 0.0025L);
+        const long double expected = (long double) 0.9f * (tone + (long double) 0.35f * noise);
+        worst = std::max (worst, (double) std::abs (expected - (long double) click->buffer.getSample (0, i)));
+    }
+
+    EXPECT_LT (worst, 1.0e-6);
+
+    // Identical at every start.
+    const auto again = ClickLayer::makeBuiltinClick();
+
+    for (int i = 0; i < 1764; ++i)
+        ASSERT_EQ (again->buffer.getSample (0, i), click->buffer.getSample (0, i)) << i;
+
+    // Its first instant: 2500 Hz, one step of phase.
+    juce::Random first (7);
+    const double expected0 = 0.9f * (std::sin (juce::MathConstants<double>::twoPi * 2500.0 / 44100.0)
+                                     + 0.35f * (2.0 * first.nextFloat() - 1.0));
+    EXPECT_NEAR (click->buffer.getSample (0, 0), expected0, 1.0e-7);
+}
+
+TEST (ClickLayer, BlankClickIsTwoHundredMillisecondsOfSilence)
+{
+    const std::pair<double, int> cases[] = { { 44100.0, 8820 }, { 48000.0, 9600 }, { 96000.0, 19200 }, { 22050.5, 4410 } };
+
+    for (const auto& [rate, samples] : cases)
+    {
+        SCOPED_TRACE (rate);
+        const auto click = ClickLayer::makeBlankClick (rate);
+        ASSERT_EQ (click->buffer.getNumChannels(), 1);
+        EXPECT_EQ (click->buffer.getNumSamples(), samples);
+        EXPECT_EQ (click->sampleRate, rate);
+        EXPECT_EQ (click->name, " ");
+        EXPECT_FALSE (click->hasMask());
+        EXPECT_EQ (click->buffer.getMagnitude (0, 0, samples), 0.0f);
+    }
+}
+
+//==============================================================================
+TEST (ClickLayer, ReadsAtMostFourSecondsOfOneOrTwoChannels)
+{
+    const auto folder = makeScratchFolder ("ClickLayer/read");
+
+    struct Case
+    {
+        const char* file;
+        int channels;
+        double rate, seconds;
+        int expectedChannels, expectedSamples;
+    };
+
+    const Case cases[] = {
+        { "mono.wav",        1, 44100.0, 0.5, 1, 22050 },
+        { "stereo.aiff",     2, 48000.0, 0.3, 2, 14400 },
+        { "quad.wav",        4, 44100.0, 0.2, 2, 8820 },
+        { "long stereo.wav", 2, 44100.0, 6.0, 2, 176400 },
+        { "hires.flac",      1, 96000.0, 0.25, 1, 24000 },
+    };
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.file);
+        const auto file = folder.getChildFile (tc.file);
+        const auto audio = TestAudioFiles::tones (tc.channels, (int) (tc.rate * tc.seconds), tc.rate);
+        ASSERT_TRUE (TestAudioFiles::write (file, audio, tc.rate));
+
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        juce::String name;
+        ASSERT_TRUE (ClickLayer::readAudioFile (basicFormats(), file, buffer, rate, name));
+
+        EXPECT_EQ (buffer.getNumChannels(), tc.expectedChannels);
+        EXPECT_EQ (buffer.getNumSamples(), tc.expectedSamples);
+        EXPECT_EQ (rate, tc.rate);
+        EXPECT_EQ (name, file.getFileNameWithoutExtension());
+
+        // The channels kept are the file's first ones, in order (within 24-bit resolution).
+        for (int ch = 0; ch < tc.expectedChannels; ++ch)
+            for (int i = 0; i < tc.expectedSamples; i += 997)
+                ASSERT_NEAR (buffer.getSample (ch, i), audio.getSample (ch, i), 1.0e-6f) << "channel " << ch << " sample " << i;
+    }
+}
+
+TEST (ClickLayer, FilesThatAreNotAudioOrNotRegularLeaveTheOutputsAlone)
+{
+    const auto folder = makeScratchFolder ("ClickLayer/not-audio");
+    const auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("this is not a wave file at all");
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto subFolder = folder.getChildFile ("folder.wav");
+    subFolder.createDirectory();
+
+    for (const auto& file : { text, pipe, subFolder, folder.getChildFile ("missing.wav"), juce::File() })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        juce::AudioBuffer<float> buffer (1, 3);
+        buffer.clear();
+        double rate = 123.0;
+        juce::String name ("untouched");
+
+        EXPECT_FALSE (ClickLayer::readAudioFile (basicFormats(), file, buffer, rate, name));
+        EXPECT_EQ (buffer.getNumSamples(), 3);
+        EXPECT_EQ (rate, 123.0);
+        EXPECT_EQ (name, "untouched");
+    }
+}
+
+//==============================================================================
+TEST (ClickLayer, FactoryClicksAreFoundByExactNameAndMixedToMono)
+{
+    const auto names = ClickLayer::factoryClickNames();
+    const juce::StringArray expected { "Click 1", "Click 2", "Click 3", "Click 4", "Click 5", "Click 6",
+                                       "Click 7", "Click 8", "Click 9", "Click 10", "Click 11" };
+    EXPECT_EQ (names, expected);
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto click = ClickLayer::readFactoryClick (name);
+        ASSERT_NE (click, nullptr);
+        EXPECT_EQ (click->buffer.getNumChannels(), 1);
+        EXPECT_GT (click->buffer.getNumSamples(), 0);
+        EXPECT_EQ (click->name, name);
+        EXPECT_FALSE (click->hasMask());
+    }
+
+    for (const auto* missing : { "click 4", "Click 4.wav", "Click 12", "", "quillmere-wordmark", "presets" })
+        EXPECT_EQ (ClickLayer::readFactoryClick (missing), nullptr) << missing;
+
+    // A stereo 48 kHz resource becomes the average of its two channels at 48 kHz.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (
+        new juce::MemoryInputStream (BinaryData::Click_9_wav, (size_t) BinaryData::Click_9_wavSize, false), true));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->numChannels, 2u);
+    ASSERT_EQ (reader->sampleRate, 48000.0);
+    juce::AudioBuffer<float> stereo (2, (int) reader->lengthInSamples);
+    reader->read (&stereo, 0, stereo.getNumSamples(), 0, true, true);
+
+    const auto mono = ClickLayer::readFactoryClick ("Click 9");
+    ASSERT_EQ (mono->buffer.getNumSamples(), stereo.getNumSamples());
+    EXPECT_EQ (mono->sampleRate, 48000.0);
+
+    for (int i = 0; i < stereo.getNumSamples(); ++i)
+        ASSERT_NEAR (mono->buffer.getSample (0, i), 0.5f * (stereo.getSample (0, i) + stereo.getSample (1, i)), 1.0e-7f) << i;
+}
+
+TEST (ClickLayer, FileClickNamesFollowTheClickFolder)
+{
+    const juce::File clicks ("/home/someone/.vst3/presets/Quillmere Audio/Tolvane/Clicks");
+
+    const std::pair<juce::File, juce::String> cases[] = {
+        { clicks.getChildFile ("Snappy/Tick.wav"),        "Snappy/Tick" },
+        { clicks.getChildFile ("Perc/Snap.aiff"),         "Perc/Snap" },
+        { clicks.getChildFile ("Top.flac"),               "Top" },
+        { clicks.getChildFile ("Deep/er/Rim.v2.wav"),     "Deep/er/Rim.v2" },
+        { clicks.getChildFile ("NoExtension"),            "NoExtension" },
+        { juce::File ("/home/someone/Desktop/Snap.aiff"), "Snap" },
+        { juce::File ("/home/someone/ClicksX/Snap.wav"),  "Snap" },
+    };
+
+    for (const auto& [file, name] : cases)
+        EXPECT_EQ (ClickLayer::fileClickName (file, clicks), name) << file.getFullPathName();
+}
+
+//==============================================================================
+TEST (ClickLayer, StateKeepsTheAudioOnlyOfClicksThatExistNowhereElse)
+{
+    auto withMask = std::make_shared<ClickSample> (*ClickLayer::makeBlankClick (44100.0));
+    withMask->mask.setSize (1, withMask->buffer.getNumSamples());
+    withMask->mask.clear();
+    withMask->mask.setSample (0, 10, 1.0f);
+
+    auto shortMask = std::make_shared<ClickSample> (*withMask);
+    shortMask->mask.setSize (1, withMask->buffer.getNumSamples() - 1);
+
+    const auto builtin = ClickLayer::makeBuiltinClick();
+    const auto factory = ClickLayer::readFactoryClick ("Click 4");
+    auto fileClick = std::make_shared<ClickSample>();
+    fileClick->buffer = TestAudioFiles::tones (2, 2000, 48000.0, 300.0, 1.6f);
+    fileClick->sampleRate = 48000.0;
+    fileClick->name = "Snap";
+    auto empty = std::make_shared<ClickSample>();
+
+    struct Case
+    {
+        const char* kind;
+        const ClickSample* click;
+        juce::String path;
+        bool isBuiltin;
+        bool hasPath, hasAudio, hasMask;
+    };
+
+    const Case cases[] = {
+        { "built-in",                 builtin.get(),   "",                        true,  false, false, false },
+        { "factory",                  factory.get(),   "factory:Click 4",         false, true,  false, false },
+        { "user file",                fileClick.get(), "/clicks/Snap.wav",        false, true,  true,  false },
+        { "blank with a fitting mask", withMask.get(), "",                        false, false, true,  true },
+        { "mask of another length",   shortMask.get(), "",                        false, false, true,  false },
+        { "no click",                 nullptr,         "/clicks/Gone.wav",        false, true,  false, false },
+        { "no samples",               empty.get(),     "",                        false, false, false, false },
+        { "factory case matters",     fileClick.get(), "Factory:Click 4",         false, true,  true,  false },
+    };
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.kind);
+        juce::ValueTree state ("PelloryState");
+
+        // Leftovers of an earlier click must not survive.
+        for (const auto* id : { "clickSamplePath", "clickData", "clickScale", "clickName", "clickMask" })
+            state.setProperty (id, "stale", nullptr);
+
+        ClickLayer::storeClickProperties (state, tc.click, tc.path, tc.isBuiltin);
+
+        EXPECT_EQ (state.hasProperty ("clickSamplePath"), tc.hasPath);
+        if (tc.hasPath)
+            EXPECT_EQ (state["clickSamplePath"].toString(), tc.path);
+
+        for (const auto* id : { "clickData", "clickScale", "clickName" })
+            EXPECT_EQ (state.hasProperty (id), tc.hasAudio) << id;
+
+        EXPECT_EQ (state.hasProperty ("clickMask"), tc.hasMask);
+
+        if (tc.hasAudio)
+        {
+            EXPECT_EQ (state["clickName"].toString(), tc.click->name);
+            EXPECT_TRUE (state["clickScale"].isDouble());
+            const auto decoded = ClickCoding::decodeClick (state["clickData"].toString(),
+                                                           (float) (double) state["clickScale"], "x");
+            ASSERT_NE (decoded, nullptr);
+            EXPECT_EQ (decoded->buffer.getNumChannels(), tc.click->buffer.getNumChannels());
+            EXPECT_EQ (decoded->buffer.getNumSamples(), tc.click->buffer.getNumSamples());
+            EXPECT_EQ (decoded->sampleRate, tc.click->sampleRate);
+            EXPECT_NEAR (decoded->buffer.getMagnitude (0, decoded->buffer.getNumSamples()),
+                         tc.click->buffer.getMagnitude (0, tc.click->buffer.getNumSamples()), 1.0e-5f);
+        }
+    }
+}
+
+TEST (ClickLayer, SourcePropertiesFollowTheSample)
+{
+    juce::ValueTree state ("PelloryState");
+    auto kick = std::make_shared<ClickSample>();
+    kick->buffer = TestAudioFiles::tones (1, 4410, 44100.0, 55.0, 2.5f);
+    kick->name = "Kick";
+
+    ClickLayer::storeSourceProperties (state, kick.get());
+    EXPECT_EQ (state["sourceName"].toString(), "Kick");
+    EXPECT_NEAR ((double) state["sourceScale"], kick->buffer.getMagnitude (0, 4410), 1.0e-6);
+    EXPECT_GT ((double) state["sourceScale"], 2.0);
+    const auto decoded = ClickCoding::decodeClick (state["sourceData"].toString(), (float) (double) state["sourceScale"], "Kick");
+    ASSERT_NE (decoded, nullptr);
+    EXPECT_EQ (decoded->buffer.getNumSamples(), 4410);
+
+    const ClickSample empty;
+
+    for (const ClickSample* cleared : { (const ClickSample*) nullptr, &empty })
+    {
+        ClickLayer::storeSourceProperties (state, kick.get());
+        ClickLayer::storeSourceProperties (state, cleared);
+        EXPECT_FALSE (state.hasProperty ("sourceData"));
+        EXPECT_FALSE (state.hasProperty ("sourceScale"));
+        EXPECT_FALSE (state.hasProperty ("sourceName"));
+    }
+}
