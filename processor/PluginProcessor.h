@@ -1,27 +1,59 @@
 #pragma once
 
+#include "engine/ClickSample.h"
+#include "engine/EnvelopeSet.h"
+#include "engine/KickParams.h"
+#include "engine/OscShape.h"
+#include "engine/Tolvane.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The Tolvane instrument as the host sees it. */
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+/** The Tolvane instrument as the host sees it: one per plug-in instance.
+
+    It owns everything a kick is made of while the plug-in is loaded: the parameter tree with its
+    state properties, the published curves, the live and the offline engine, the click, source and
+    oscillator-shape pointers and the editor's MIDI queue.
+
+    Threads: the audio callback only tries its locks (envLock, midiLock) and reads the click,
+    source and shape pointers with atomic loads; everything else is message-thread work. The
+    editors read several members directly.
+*/
 class PelloryProcessor : public juce::AudioProcessor
 {
 public:
+    /** Builds the output bus, the 43 parameters, the default curves, both engines and the
+        built-in formats. */
     PelloryProcessor();
     ~PelloryProcessor() override;
 
-    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-
+    //==============================================================================
     const juce::String getName() const override { return "Tolvane"; }
+
+    /** Prepares the live engine with the host's rate and block size and the offline engine with
+        the host's rate and blocks of 512, and reports the live engine's look-ahead as latency. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+
+    /** The audio callback: hands over the editor's MIDI, the curves, click and shape, honours a
+        requested reset, and renders the block with the live engine. Never waits for a lock and
+        allocates nothing in normal playback. Blocks longer than the prepared size are rendered in
+        sub-blocks of at most that size; the output follows the buffer's channel count. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 3.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 3.0; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -32,12 +64,147 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
+    /** True exactly when the main output is mono or stereo; the input side is not examined. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
     /** The 43 parameters in host order; called once, by the constructor. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
-    /** The parameter tree "PelloryState": the 43 parameters, and the state properties in its tree. */
+    /** The parameter snapshot the engine reads: current parameter values and cached state
+        settings. Only reads; safe on any thread, the audio thread included. */
+    KickParams readParams() const noexcept;
+
+    /** The curves as last published. Enters envLock only to copy the pointer; work on the result
+        outside the lock. Message-thread readers take the curves this way. */
+    std::shared_ptr<const EnvelopeSet> getEnvelopes() const;
+
+    /** Queues a note-on for the next audio block (channel 1, sample 0). Message thread.
+        @param note      MIDI key; only its low seven bits are kept
+        @param velocity  0..1, scaled to 0..127 (nearest, halves to even) and limited
+    */
+    void triggerNote (int note, float velocity);
+
+    /** Queues a note-off with velocity 0 for the next audio block. Message thread.
+        @param note  MIDI key; only its low seven bits are kept
+    */
+    void releaseNote (int note);
+
+    /** Queues a pitch-wheel message for the next audio block. Message thread.
+        @param position  -1..1 (limited); 0 is the centre 8192, +1 gives 16383 and -1 gives 1
+    */
+    void setBend (float position);
+
+    //==============================================================================
+    /** State properties cached for the audio thread (copies of the state-tree properties of the
+        same names, with their defaults when absent). */
+    struct StateCache
+    {
+        std::atomic<float> driveScale { 1.0f };
+        std::atomic<int> shapeTilt { 0 };
+        std::atomic<int> keyHome { 36 };
+        std::atomic<int> kickFilter { 0 };
+        std::atomic<int> driveSoft { 0 };
+        std::atomic<int> softRetrigger { 1 };
+        std::atomic<int> fxSerial { 0 };
+        std::atomic<int> clickSoft { 0 };
+        std::atomic<int> importChoice { 0 };
+    };
+
+    /** The parameter tree "PelloryState": the 43 parameters, and the kick's non-parameter
+        settings as properties of its state tree. No undo manager. */
     juce::AudioProcessorValueTreeState parameters;
 
+    /** Guards publishedEnvelopes: writers and message-thread readers enter it just to swap or
+        copy the pointer; the audio thread only tries it. */
+    juce::SpinLock envLock;
+
+    /** The curves as last published (immutable once published). */
+    std::shared_ptr<const EnvelopeSet> publishedEnvelopes;
+
+    /** Name of the current preset; empty when none. */
+    juce::String presetName;
+
+    /** Nine state properties cached for readParams. */
+    StateCache stateCache;
+
+    /** True while a state document or an undo step is being applied. */
+    std::atomic<bool> loadingState { false };
+
+    /** Incremented whenever the kick changed; the editors poll it. */
+    std::atomic<int> stateVersion { 0 };
+
+    /** Set by operations that replace the kick; the audio thread consumes it and resets the live
+        engine. */
+    std::atomic<bool> resetRequested { false };
+
+    /** Millisecond counter (juce::Time::getMillisecondCounter) at the last audio block that held
+        a note-on with a velocity above 0; 0 before the first. */
+    std::atomic<std::uint32_t> lastNoteOnMs { 0 };
+
+    /** Kick length in ms for which the published curves are laid out. */
+    float cachedLength = 600.0f;
+
+    /** The engine of the audio callback. */
+    Tolvane liveEngine;
+
+    /** The engine of offline renders on the message thread, always in blocks of 512. */
+    Tolvane previewEngine;
+
+    /** Readers of click and kick files (the basic formats). */
+    juce::AudioFormatManager formatManager;
+
+    /** The current click layer. Read and written only with atomic operations. */
+    std::atomic<std::shared_ptr<const ClickSample>> activeClick;
+
+    /** The imported kick kept for re-analysis; empty when none. Atomic like activeClick. */
+    std::atomic<std::shared_ptr<const ClickSample>> sourceSample;
+
+    /** The current oscillator shape; empty when none. Atomic like activeClick. */
+    std::atomic<std::shared_ptr<const OscShape>> activeShape;
+
+    /** importSplit value (Hz) of the last body/top split. */
+    float cachedImportSplit = 600.0f;
+
+    /** Millisecond counter at the last re-split. */
+    std::uint32_t lastResplitMs = 0;
+
+    /** The fallback click layer. */
+    std::shared_ptr<const ClickSample> builtinClick;
+
+    /** The audio thread's own reference to the curves it renders with; empty until the first
+        block that took envLock. Audio thread only. */
+    std::shared_ptr<const EnvelopeSet> audioEnvelopes;
+
+    /** Display name of the current click. */
+    juce::String clickName { "Built-in click" };
+
+    /** MIDI queued by the editor, all at sample 0; guarded by midiLock. */
+    juce::MidiBuffer pendingMidi;
+
+    /** Guards pendingMidi: locked by the note queue, only tried by the audio thread. */
+    juce::CriticalSection midiLock;
+
+    /** Sample rate in Hz of the last prepareToPlay. */
+    double hostSampleRate = 44100.0;
+
 private:
+    /** Renders the block with the live engine in pieces of at most the prepared size. */
+    void renderWithLiveEngine (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                               const KickParams& params, const EnvelopeSet& envelopes) noexcept;
+
+    /** Adds one three-byte channel message at sample 0 to the editor's queue. */
+    void queueMidi (std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+    /** The parameters readParams reads, as the tree's raw value atomics, in the order of
+        KickParams::Sources. */
+    std::array<std::atomic<float>*, 39> rawParams {};
+
+    /** Block size given to the last prepareToPlay (0 before the first). */
+    int preparedBlockSize = 0;
+
+    /** The host's events of one sub-block, reserved in prepareToPlay. */
+    juce::MidiBuffer subBlockMidi;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelloryProcessor)
 };
