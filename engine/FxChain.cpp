@@ -1,23 +1,698 @@
 #include "engine/FxChain.h"
 
-// Placeholder chain: no effects, kick filter or master filters yet; the bus passes unchanged.
+#include "engine/FilterMaps.h"
+#include "engine/ShapeEq.h"
+#include "engine/Shaper.h"
 
-void Tolvane::FxChain::prepare (double, int)
+#include <cmath>
+
+namespace
 {
+    using SvfType = juce::dsp::StateVariableTPTFilterType;
+    using FirstOrderType = juce::dsp::FirstOrderTPTFilterType;
+
+    constexpr float butterworthQ = 0.70710678f;
+
+    /** The value of a knob curve at normalised time t in the parameter's unit. */
+    float curveValue (const EnvelopeSet& envelopes, int slot, float t) noexcept
+    {
+        return Curve::toParamValue (slot, envelopes.curves[(size_t) slot].valueAt (t));
+    }
+
+    float dbToGain (float db) noexcept
+    {
+        return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    }
+
+    float kickLengthSeconds (const KickParams& params) noexcept
+    {
+        return std::max (params.length * 0.001f, 0.01f);
+    }
+
+    /** Whether a cutoff moved far enough from the last one to recompute coefficients. */
+    bool movedBeyond (float value, float last, float tolerance) noexcept
+    {
+        return std::abs (value - last) > tolerance * last;
+    }
+}
+
+//==============================================================================
+Tolvane::FxChain::FxChain()
+{
+    oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                      0.05f, -90.0f, 0.06f, -75.0f);
+
+    for (auto* f : { &distHighPass, &kickHighPass })
+        f->setType (SvfType::highpass);
+
+    for (auto* f : { &distLowPass, &kickLowPass })
+        f->setType (SvfType::lowpass);
+
+    for (auto& f : masterHighPass)
+        f.setType (SvfType::highpass);
+
+    for (auto& f : masterLowPass)
+        f.setType (SvfType::lowpass);
+
+    masterHighPassFirst.setType (FirstOrderType::highpass);
+    masterLowPassFirst.setType (FirstOrderType::lowpass);
+
+    for (auto* f : { &distHighPass, &distLowPass, &kickHighPass, &kickLowPass })
+        f->setResonance (butterworthQ);
+}
+
+Tolvane::FxChain::~FxChain() = default;
+
+void Tolvane::FxChain::prepare (double newSampleRate, int maxBlockSize)
+{
+    jassert (newSampleRate > 0.0 && maxBlockSize > 0);
+    sampleRate = newSampleRate;
+
+    oversampler.initProcessing ((size_t) maxBlockSize);
+
+    const juce::dsp::ProcessSpec oversampled { 2.0 * sampleRate, (juce::uint32) (2 * maxBlockSize), 1 };
+    distHighPass.prepare (oversampled);
+    distLowPass.prepare (oversampled);
+
+    // Both EQ filters get a biquad before playback, so every later design is written into
+    // their coefficients in place.
+    eqFilterA.coefficients = ShapeEq::makeIdentity();
+    eqFilterB.coefficients = ShapeEq::makeIdentity();
+    eqFilterA.prepare (oversampled);
+    eqFilterB.prepare (oversampled);
+
+    const juce::dsp::ProcessSpec plain { sampleRate, (juce::uint32) maxBlockSize, 1 };
+    kickHighPass.prepare (plain);
+    masterHighPassFirst.prepare (plain);
+    masterLowPassFirst.prepare (plain);
+
+    for (auto& f : masterHighPass)
+        f.prepare (plain);
+
+    for (auto& f : masterLowPass)
+        f.prepare (plain);
+
+    kickLowPass.prepare (plain);
+
+    eqShapeLast.reset();
+    kickHighPassCutoff = kickLowPassCutoff = -1.0f;
+    distHighPassCutoff = distLowPassCutoff = -1.0f;
+
     reset();
 }
 
-void Tolvane::FxChain::reset()
+void Tolvane::FxChain::reset() noexcept
 {
+    kickHighPassSmooth = kickLowPassSmooth = -1.0;
+    distHighPassSmooth = distLowPassSmooth = -1.0;
+    distHighPassOn = distLowPassOn = false;
+    oversampler.reset();
+    distHighPass.reset();
+    distLowPass.reset();
+    eqFilterA.reset();
+    eqFilterB.reset();
+    kickHighPass.reset();
+    kickLowPass.reset();
     resetMaster();
+    analogHasLast = false;
+    analogLastInput = 0.0;
+    noise.setSeed (7);
+    fxTypeNow = fxTypeBefore = -1;
+    fxFade = 1.0f;
     noteTime = 1.0e9;
 }
 
-void Tolvane::FxChain::resetMaster()
+void Tolvane::FxChain::resetMaster() noexcept
 {
+    masterHighPassFirst.reset();
+    masterLowPassFirst.reset();
+
+    for (auto& f : masterHighPass)
+        f.reset();
+
+    for (auto& f : masterLowPass)
+        f.reset();
+
+    masterHighPassSmooth = masterLowPassSmooth = -1.0;
+    masterHighPassOn = masterLowPassOn = false;
+    masterHighPassCutoff = masterLowPassCutoff = -1.0f;
+    masterHighPassSlope = masterLowPassSlope = -1;
 }
 
-void Tolvane::processChain (FxChain&, juce::AudioBuffer<float>&, bool)
+void Tolvane::FxChain::resetFxState() noexcept
 {
-    // Pass-through until the effect chain stages exist.
+    oversampler.reset();
+    distHighPass.reset();
+    distLowPass.reset();
+    eqFilterA.reset();
+    eqFilterB.reset();
+    analogHasLast = false;
+    distHighPassSmooth = distLowPassSmooth = -1.0;
+    distHighPassOn = distLowPassOn = false;
+}
+
+void Tolvane::FxChain::resetKickState() noexcept
+{
+    kickHighPass.reset();
+    kickLowPass.reset();
+    kickHighPassSmooth = kickLowPassSmooth = -1.0;
+}
+
+//==============================================================================
+bool Tolvane::FxChain::fxStageRuns (const KickParams& params, const EnvelopeSet& envelopes) const noexcept
+{
+    return params.fxType > 0
+        || eqOn
+        || envelopes.curveOn[Curve::eqShape]
+        || (params.fxSerial && (fxTypeNow > 0 || fxFade < 1.0f));
+}
+
+bool Tolvane::FxChain::kickStageRuns (const KickParams& params, const EnvelopeSet& envelopes) const noexcept
+{
+    return params.kickFilter
+        && (params.clickHP > 21.0f || params.clickLP < 19900.0f
+            || envelopes.curveOn[Curve::clickHP] || envelopes.curveOn[Curve::clickLP]);
+}
+
+bool Tolvane::FxChain::masterStageRuns (const KickParams& params, const EnvelopeSet& envelopes) const noexcept
+{
+    return params.masterHP > 20.02f || params.masterLP < 16983.0f
+        || envelopes.curveOn[Curve::masterHP] || envelopes.curveOn[Curve::masterLP]
+        || masterHighPassOn || masterLowPassOn;
+}
+
+void Tolvane::FxChain::processBlock (juce::AudioBuffer<float>& bus, int numSamples, const int* noteOns, int numNoteOns,
+                                     const KickParams& params, const EnvelopeSet& envelopes) noexcept
+{
+    jassert (bus.getNumChannels() >= 1 && numSamples <= bus.getNumSamples());
+    jassert (numNoteOns == 0 || noteOns != nullptr);
+
+    updateEq (params.eqShape, params.shapeTilt);
+
+    const auto runFx = fxStageRuns (params, envelopes);
+    const auto runKick = kickStageRuns (params, envelopes);
+    const auto runMaster = masterStageRuns (params, envelopes);
+
+    using Stage = void (FxChain::*) (juce::AudioBuffer<float>&, int, int, const KickParams&, const EnvelopeSet&) noexcept;
+    using Restart = void (FxChain::*)() noexcept;
+
+    const auto runStage = [&] (Stage stage, Restart restart)
+    {
+        int b = 0;
+
+        for (int k = 0; k < numNoteOns; ++k)
+        {
+            const auto o = juce::jlimit (0, numSamples, noteOns[k]);
+
+            if (b < o)
+                (this->*stage) (bus, b, o, params, envelopes);
+
+            (this->*restart)();
+            b = o;
+        }
+
+        (this->*stage) (bus, b, numSamples, params, envelopes);
+    };
+
+    if (runFx)
+        runStage (&FxChain::processFx, &FxChain::resetFxState);
+
+    if (runKick)
+        runStage (&FxChain::processKickFilter, &FxChain::resetKickState);
+
+    if (runMaster)
+        runStage (&FxChain::processMasterFilter, &FxChain::resetMaster);
+}
+
+//==============================================================================
+void Tolvane::FxChain::updateEq (float shape, bool tilt) noexcept
+{
+    const auto s = juce::jlimit (-1.0f, 1.0f, shape);
+    eqOn = std::abs (s) > 0.001f;
+
+    if (! eqOn)
+        return;
+
+    if (eqShapeLast.has_value() && std::abs (*eqShapeLast - s) < 0.0001f && tilt == eqTiltLast)
+        return;
+
+    eqShapeLast = s;
+    eqTiltLast = tilt;
+    ShapeEq::design (2.0 * sampleRate, s, tilt, *eqFilterA.coefficients, *eqFilterB.coefficients);
+}
+
+float Tolvane::FxChain::applyShaper (int type, float b, float amount, bool addNoise) noexcept
+{
+    if (type == Shaper::analog)
+        return Shaper::processAnalog (b, amount, addNoise, { analogLastInput, analogHasLast, noise });
+
+    return Shaper::distort (b, type, amount);
+}
+
+void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int end,
+                                  const KickParams& params, const EnvelopeSet& envelopes) noexcept
+{
+    jassert (0 <= start && start <= end && end <= bus.getNumSamples());
+
+    const auto fs = sampleRate;
+    const auto filterLimit = (float) (0.9 * fs);
+    const auto limitCutoff = [filterLimit] (float hz) { return juce::jlimit (10.0f, filterLimit, hz); };
+
+    const auto hpCurveOn = envelopes.curveOn[Curve::distHP];
+    const auto lpCurveOn = envelopes.curveOn[Curve::distLP];
+
+    if (! hpCurveOn && params.distHP != distHighPassCutoff)
+    {
+        distHighPass.setCutoffFrequency (limitCutoff (params.distHP));
+        distHighPassCutoff = params.distHP;
+    }
+
+    if (! lpCurveOn && params.distLP != distLowPassCutoff)
+    {
+        distLowPass.setCutoffFrequency (limitCutoff (params.distLP));
+        distLowPassCutoff = params.distLP;
+    }
+
+    const auto blockGain = dbToGain (params.distGain);
+    const auto n = end - start;
+
+    if (params.fxSerial && params.fxType != fxTypeNow)
+    {
+        const auto wasNone = fxTypeNow < 0;
+        fxTypeBefore = fxTypeNow;
+        fxTypeNow = params.fxType;
+        fxFade = wasNone ? 1.0f : 0.0f;
+    }
+
+    if (n <= 0)
+        return;
+
+    juce::dsp::AudioBlock<float> block (bus.getArrayOfWritePointers(), 1, (size_t) start, (size_t) n);
+    auto up = oversampler.processSamplesUp (block);
+    auto* y = up.getChannelPointer (0);
+    const auto numUp = (int) up.getNumSamples();
+    const auto factor = (double) numUp / (double) n;
+
+    const auto a = std::exp (-1.0 / (fs * 0.003 * factor));
+    const auto fadeStep = (float) (1.0 / (fs * 0.01 * factor));
+    const auto lengthSeconds = (double) kickLengthSeconds (params);
+
+    const auto serial = params.fxSerial;
+    const auto amountCurveOn = envelopes.curveOn[Curve::distAmt];
+    const auto gainCurveOn = envelopes.curveOn[Curve::distGain];
+    const auto eqCurveOn = envelopes.curveOn[Curve::eqShape];
+
+    for (int i = 0; i < numUp; ++i)
+    {
+        const auto x = y[i];
+        auto out = x;
+        const auto tn = (float) juce::jlimit (0.0, 1.0, (((double) i / factor + start) / fs + noteTime) / lengthSeconds);
+
+        const auto crossfading = serial && fxFade < 1.0f;
+
+        if (params.fxType > 0 || (crossfading && fxTypeBefore > 0))
+        {
+            auto mix = envelopes.dist.valueAt (tn);
+            auto b = x;
+
+            if (! serial)
+            {
+                const auto hp = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : params.distHP;
+                const auto lp = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : params.distLP;
+
+                if (hpCurveOn && movedBeyond (hp, distHighPassCutoff, 0.003f))
+                {
+                    distHighPass.setCutoffFrequency (limitCutoff (hp));
+                    distHighPassCutoff = hp;
+                }
+
+                if (lpCurveOn && movedBeyond (lp, distLowPassCutoff, 0.003f))
+                {
+                    distLowPass.setCutoffFrequency (limitCutoff (lp));
+                    distLowPassCutoff = lp;
+                }
+
+                if (hp > 21.0f)
+                    b = distHighPass.processSample (0, b);
+
+                if (lp < 19900.0f)
+                    b = distLowPass.processSample (0, b);
+            }
+
+            const auto amount = amountCurveOn ? curveValue (envelopes, Curve::distAmt, tn) : params.distAmt;
+            const auto gain = gainCurveOn ? dbToGain (curveValue (envelopes, Curve::distGain, tn)) : blockGain;
+
+            float w;
+
+            if (! crossfading)
+            {
+                w = applyShaper (params.fxType, b, amount, params.fxNoise);
+            }
+            else
+            {
+                const auto f = fxFade;
+                fxFade = std::min (1.0f, f + fadeStep);
+
+                if (fxTypeBefore == 0)
+                {
+                    w = applyShaper (fxTypeNow, b, amount, params.fxNoise);
+                    mix *= f;
+                }
+                else if (fxTypeNow == 0)
+                {
+                    w = applyShaper (fxTypeBefore, b, amount, params.fxNoise);
+                    mix *= 1.0f - f;
+                }
+                else
+                {
+                    // Each shaper once: the Analog one keeps state.
+                    const auto before = applyShaper (fxTypeBefore, b, amount, params.fxNoise);
+                    const auto now = applyShaper (fxTypeNow, b, amount, params.fxNoise);
+                    w = before + (now - before) * f;
+                }
+            }
+
+            if (! serial)
+            {
+                out = x + (gain * w - b) * mix;
+            }
+            else
+            {
+                auto s = gain * w;
+
+                const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : params.distHP;
+                distHighPassSmooth = FilterMaps::smoothLog (distHighPassSmooth, hpTarget, a);
+                const auto h = (float) distHighPassSmooth;
+
+                if (hpCurveOn || h > 20.02f)
+                {
+                    if (! distHighPassOn)
+                    {
+                        distHighPass.reset();
+                        distHighPassCutoff = -1.0f;
+                        distHighPassOn = true;
+                    }
+
+                    if (movedBeyond (h, distHighPassCutoff, 0.001f))
+                    {
+                        distHighPass.setCutoffFrequency (limitCutoff (h));
+                        distHighPassCutoff = h;
+                    }
+
+                    const auto p = distHighPass.processSample (0, s);
+                    s = h < 24.0f ? s + FilterMaps::postHighPassWeight (h) * (p - s) : p;
+                }
+                else
+                {
+                    distHighPassOn = false;
+                }
+
+                const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : params.distLP;
+                distLowPassSmooth = FilterMaps::smoothLog (distLowPassSmooth, lpTarget, a);
+                const auto l = (float) distLowPassSmooth;
+
+                if (lpCurveOn || l < 19980.0f)
+                {
+                    if (! distLowPassOn)
+                    {
+                        distLowPass.reset();
+                        distLowPassCutoff = -1.0f;
+                        distLowPassOn = true;
+                    }
+
+                    if (movedBeyond (l, distLowPassCutoff, 0.001f))
+                    {
+                        distLowPass.setCutoffFrequency (limitCutoff (l));
+                        distLowPassCutoff = l;
+                    }
+
+                    const auto p = distLowPass.processSample (0, s);
+                    s = l > 17000.0f ? s + FilterMaps::postLowPassWeight (l) * (p - s) : p;
+                }
+                else
+                {
+                    distLowPassOn = false;
+                }
+
+                out = x + (s - x) * mix;
+            }
+        }
+
+        if (eqCurveOn)
+            updateEq (curveValue (envelopes, Curve::eqShape, tn) / 10.0f, params.shapeTilt);
+
+        if (eqOn)
+        {
+            out = eqFilterA.processSample (out);
+
+            // The tilt's low shelf only runs while the EQ is on.
+            if (params.shapeTilt)
+                out = eqFilterB.processSample (out);
+        }
+
+        y[i] = out;
+    }
+
+    distHighPass.snapToZero();
+    distLowPass.snapToZero();
+    eqFilterA.snapToZero();
+    eqFilterB.snapToZero();
+
+    oversampler.processSamplesDown (block);
+}
+
+//==============================================================================
+void Tolvane::FxChain::processKickFilter (juce::AudioBuffer<float>& bus, int start, int end,
+                                          const KickParams& params, const EnvelopeSet& envelopes) noexcept
+{
+    jassert (0 <= start && start <= end && end <= bus.getNumSamples());
+
+    const auto fs = sampleRate;
+    const auto a = std::exp (-1.0 / (0.003 * fs));
+    const auto lengthSeconds = (double) kickLengthSeconds (params);
+    const auto upperLimit = (float) (0.45 * fs);
+    const auto hpCurveOn = envelopes.curveOn[Curve::clickHP];
+    const auto lpCurveOn = envelopes.curveOn[Curve::clickLP];
+    auto* data = bus.getWritePointer (0);
+
+    for (int i = start; i < end; ++i)
+    {
+        const auto tn = (float) juce::jlimit (0.0, 1.0, ((double) i / fs + noteTime) / lengthSeconds);
+
+        const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::clickHP, tn) : params.clickHP;
+        kickHighPassSmooth = FilterMaps::smoothLog (kickHighPassSmooth, hpTarget, a);
+        const auto h = (float) kickHighPassSmooth;
+
+        if (movedBeyond (h, kickHighPassCutoff, 0.001f))
+        {
+            kickHighPass.setCutoffFrequency (juce::jlimit (20.0f, upperLimit, h));
+            kickHighPassCutoff = h;
+        }
+
+        const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::clickLP, tn) : params.clickLP;
+        kickLowPassSmooth = FilterMaps::smoothLog (kickLowPassSmooth, lpTarget, a);
+        const auto l = (float) kickLowPassSmooth;
+
+        if (movedBeyond (l, kickLowPassCutoff, 0.001f))
+        {
+            kickLowPass.setCutoffFrequency (juce::jlimit (20.0f, upperLimit, l));
+            kickLowPassCutoff = l;
+        }
+
+        auto y = data[i];
+
+        if (h > 21.0f)
+            y = kickHighPass.processSample (0, y);
+
+        if (l < 19900.0f)
+            y = kickLowPass.processSample (0, y);
+
+        data[i] = y;
+    }
+
+    kickHighPass.snapToZero();
+    kickLowPass.snapToZero();
+}
+
+void Tolvane::FxChain::processMasterFilter (juce::AudioBuffer<float>& bus, int start, int end,
+                                            const KickParams& params, const EnvelopeSet& envelopes) noexcept
+{
+    jassert (0 <= start && start <= end && end <= bus.getNumSamples());
+
+    const auto fs = sampleRate;
+    const auto a = std::exp (-1.0 / (0.003 * fs));
+    const auto lengthSeconds = (double) kickLengthSeconds (params);
+    const auto edge = (float) (0.45 * fs);
+    const auto hs = FilterMaps::slopeIndex (params.masterHPSlope);
+    const auto ls = FilterMaps::slopeIndex (params.masterLPSlope);
+    const auto hpCurveOn = envelopes.curveOn[Curve::masterHP];
+    const auto lpCurveOn = envelopes.curveOn[Curve::masterLP];
+    auto* data = bus.getWritePointer (0);
+
+    for (int i = start; i < end; ++i)
+    {
+        const auto tn = (float) juce::jlimit (0.0, 1.0, ((double) i / fs + noteTime) / lengthSeconds);
+
+        const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::masterHP, tn) : params.masterHP;
+        masterHighPassSmooth = FilterMaps::smoothLog (masterHighPassSmooth, hpTarget, a);
+        const auto h = (float) masterHighPassSmooth;
+
+        const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::masterLP, tn) : params.masterLP;
+        masterLowPassSmooth = FilterMaps::smoothLog (masterLowPassSmooth, lpTarget, a);
+
+        auto x = data[i];
+
+        if (hpCurveOn || h > 20.02f)
+        {
+            if (! (masterHighPassOn && hs == masterHighPassSlope))
+            {
+                masterHighPassFirst.reset();
+
+                for (auto& f : masterHighPass)
+                    f.reset();
+
+                masterHighPassCutoff = -1.0f;
+                masterHighPassOn = true;
+            }
+
+            if (movedBeyond (h, masterHighPassCutoff, 0.001f) || hs != masterHighPassSlope)
+            {
+                const auto f = FilterMaps::lowCutCutoff (h, edge);
+
+                if (FilterMaps::hasFirstOrder (hs))
+                    masterHighPassFirst.setCutoffFrequency (f);
+
+                for (int j = 0; j < FilterMaps::numSections (hs); ++j)
+                {
+                    auto& section = masterHighPass[(size_t) j];
+
+                    if (hs != masterHighPassSlope)
+                        section.setResonance (FilterMaps::sectionQ[(size_t) hs][(size_t) j]);
+
+                    section.setCutoffFrequency (f);
+                }
+
+                masterHighPassCutoff = h;
+                masterHighPassSlope = hs;
+            }
+
+            auto y = x;
+
+            if (FilterMaps::hasFirstOrder (hs))
+                y = masterHighPassFirst.processSample (0, y);
+
+            for (int j = 0; j < FilterMaps::numSections (hs); ++j)
+                y = masterHighPass[(size_t) j].processSample (0, y);
+
+            x = h >= 21.0f ? y : x + FilterMaps::lowCutWeight (h) * (y - x);
+        }
+        else
+        {
+            masterHighPassOn = false;
+        }
+
+        // The high cut never lies below 1.06 times the low cut.
+        const auto l = std::max (1.06f * h, (float) masterLowPassSmooth);
+
+        if (lpCurveOn || l < 16983.0f)
+        {
+            if (! (masterLowPassOn && ls == masterLowPassSlope))
+            {
+                masterLowPassFirst.reset();
+
+                for (auto& f : masterLowPass)
+                    f.reset();
+
+                masterLowPassCutoff = -1.0f;
+                masterLowPassOn = true;
+            }
+
+            if (movedBeyond (l, masterLowPassCutoff, 0.001f) || ls != masterLowPassSlope)
+            {
+                const auto f = FilterMaps::highCutCutoff (l, edge);
+
+                if (FilterMaps::hasFirstOrder (ls))
+                    masterLowPassFirst.setCutoffFrequency (f);
+
+                for (int j = 0; j < FilterMaps::numSections (ls); ++j)
+                {
+                    auto& section = masterLowPass[(size_t) j];
+
+                    if (ls != masterLowPassSlope)
+                        section.setResonance (FilterMaps::sectionQ[(size_t) ls][(size_t) j]);
+
+                    section.setCutoffFrequency (f);
+                }
+
+                masterLowPassCutoff = l;
+                masterLowPassSlope = ls;
+            }
+
+            auto y = x;
+
+            if (FilterMaps::hasFirstOrder (ls))
+                y = masterLowPassFirst.processSample (0, y);
+
+            for (int j = 0; j < FilterMaps::numSections (ls); ++j)
+                y = masterLowPass[(size_t) j].processSample (0, y);
+
+            x = l <= 16500.0f ? y : x + FilterMaps::highCutWeight (l) * (y - x);
+        }
+        else
+        {
+            masterLowPassOn = false;
+        }
+
+        data[i] = x;
+    }
+
+    masterHighPassFirst.snapToZero();
+    masterLowPassFirst.snapToZero();
+
+    for (auto& f : masterHighPass)
+        f.snapToZero();
+
+    for (auto& f : masterLowPass)
+        f.snapToZero();
+}
+
+//==============================================================================
+// The engine's chain operations.
+
+void Tolvane::processChain (FxChain& chain, juce::AudioBuffer<float>& bus, bool splitAtNoteOns)
+{
+    jassert (blockParams != nullptr && blockEnvelopes != nullptr);
+
+    chain.processBlock (bus, blockLength,
+                        splitAtNoteOns ? noteOnOffsets.data() : nullptr,
+                        splitAtNoteOns ? noteOnCount : 0,
+                        *blockParams, *blockEnvelopes);
+}
+
+void Tolvane::processFx (FxChain& chain, juce::AudioBuffer<float>& bus, int start, int end,
+                         const KickParams& params, const EnvelopeSet& envelopes)
+{
+    chain.processFx (bus, start, end, params, envelopes);
+}
+
+float Tolvane::distort (float x, int type, float amount)
+{
+    return Shaper::distort (x, type, amount);
+}
+
+void Tolvane::updateEq (FxChain& chain, float shapeValue, bool tilt)
+{
+    chain.updateEq (shapeValue, tilt);
+}
+
+void Tolvane::processKickFilter (FxChain& chain, juce::AudioBuffer<float>& bus, int start, int end,
+                                 const KickParams& params, const EnvelopeSet& envelopes)
+{
+    chain.processKickFilter (bus, start, end, params, envelopes);
+}
+
+void Tolvane::processMasterFilter (FxChain& chain, juce::AudioBuffer<float>& bus, int start, int end,
+                                   const KickParams& params, const EnvelopeSet& envelopes)
+{
+    chain.processMasterFilter (bus, start, end, params, envelopes);
 }
