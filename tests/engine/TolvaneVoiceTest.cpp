@@ -211,22 +211,20 @@ TEST (TolvaneVoice, MaskDucksTheOscillatorOnlyWhenItFitsTheClick)
     }
 }
 
-TEST (TolvaneVoice, ClickFiltersActOnTheClickUnlessTheKickFilterTakesOver)
+TEST (TolvaneVoice, ClickFiltersActOnTheClick)
 {
     struct Case
     {
         const char* label;
         float clickHP;
         float clickLP;
-        bool kickFilter;
         float expectedLateLevel; // level of a constant click after 50 ms
     };
 
     const Case cases[] = {
-        { "no filtering", 20.0f, 20000.0f, false, 0.5f },
-        { "high-pass removes the constant", 1000.0f, 20000.0f, false, 0.0f },
-        { "low-pass passes the constant", 20.0f, 1000.0f, false, 0.5f },
-        { "kick filter leaves the click alone", 1000.0f, 20000.0f, true, 0.5f },
+        { "no filtering", 20.0f, 20000.0f, 0.5f },
+        { "high-pass removes the constant", 1000.0f, 20000.0f, 0.0f },
+        { "low-pass passes the constant", 20.0f, 1000.0f, 0.5f },
     };
 
     for (const auto& c : cases)
@@ -236,7 +234,6 @@ TEST (TolvaneVoice, ClickFiltersActOnTheClickUnlessTheKickFilterTakesOver)
         params.oscOn = false;
         params.clickHP = c.clickHP;
         params.clickLP = c.clickLP;
-        params.kickFilter = c.kickFilter;
         auto env = flatKick (100.0f);
         env.clickAmp.points = { EnvelopePoint { 0.0f, 1.0f }, EnvelopePoint { 1.0f, 1.0f } };
 
