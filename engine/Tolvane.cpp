@@ -295,32 +295,45 @@ void Tolvane::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer&
     processChain (*currentChain, mainBus, true);
 
     if (tailInUse)
-    {
         processChain (*otherChain, tailBus, false);
-        juce::FloatVectorOperations::add (main, tail, n);
-    }
 
-    // Output gain, from its knob curve while that is on.
-    if (envelopes.curveOn[(size_t) Curve::outGain])
+    // Output gain, from its knob curve while that is on. Each voice bus is scaled on its own
+    // chain's note clock before the buses are summed, so a releasing or retriggered kick keeps
+    // the level it had; the side bus follows the current voice.
+    const auto applyOutputGain = [&] (float* bus, float* alsoScaled, double noteStart)
     {
-        const auto& curve = envelopes.curves[(size_t) Curve::outGain];
-        const double lengthSeconds = juce::jmax ((double) params.length * 0.001, 0.01);
-        const double start = currentChain->noteTime;
-
-        for (int i = 0; i < n; ++i)
+        if (envelopes.curveOn[(size_t) Curve::outGain])
         {
-            const double t = juce::jlimit (0.0, 1.0, ((double) i / sampleRate + start) / lengthSeconds);
-            const float v = juce::jlimit (0.0f, 1.0f, curve.valueAt ((float) t));
-            const float g = decibelsToFactor (v * 60.0f - 48.0f);
-            main[i] *= g;
-            side[i] *= g;
+            const auto& curve = envelopes.curves[(size_t) Curve::outGain];
+            const double lengthSeconds = juce::jmax ((double) params.length * 0.001, 0.01);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = juce::jlimit (0.0, 1.0, ((double) i / sampleRate + noteStart) / lengthSeconds);
+                const float v = juce::jlimit (0.0f, 1.0f, curve.valueAt ((float) t));
+                const float g = decibelsToFactor (v * 60.0f - 48.0f);
+                bus[i] *= g;
+
+                if (alsoScaled != nullptr)
+                    alsoScaled[i] *= g;
+            }
         }
-    }
-    else
+        else
+        {
+            const float g = decibelsToFactor (params.outGain);
+            juce::FloatVectorOperations::multiply (bus, g, n);
+
+            if (alsoScaled != nullptr)
+                juce::FloatVectorOperations::multiply (alsoScaled, g, n);
+        }
+    };
+
+    applyOutputGain (main, side, currentChain->noteTime);
+
+    if (tailInUse)
     {
-        const float g = decibelsToFactor (params.outGain);
-        juce::FloatVectorOperations::multiply (main, g, n);
-        juce::FloatVectorOperations::multiply (side, g, n);
+        applyOutputGain (tail, nullptr, otherChain->noteTime);
+        juce::FloatVectorOperations::add (main, tail, n);
     }
 
     for (auto& c : chains)

@@ -483,6 +483,39 @@ TEST (Tolvane, OutputGainCurveFollowsTheNoteClock)
     EXPECT_EQ (peak (render (muted, quiet, flatKick (100.0f), { noteOn (0, 36) }, 4800, 512).getReadPointer (0), 0, 4800), 0.0f);
 }
 
+TEST (Tolvane, OutputGainCurveKeepsTheFadingTailOnItsOwnClock)
+{
+    // The output gain rises from -48 dB to 0 dB over the kick's first fifth. A soft retrigger
+    // late in the kick must leave the fading old kick at 0 dB (its own time), while the new one
+    // starts at -48 dB.
+    auto env = flatKick (100.0f);
+    env.curves[Curve::outGain].points = { EnvelopePoint { 0.0f, 0.0f }, EnvelopePoint { 0.2f, 0.8f },
+                                          EnvelopePoint { 1.0f, 0.8f } };
+    env.curveOn[Curve::outGain] = true;
+    const auto params = plainParams();
+    const int n = 24000;
+    const int p = 19230;
+    const int releaseSamples = (int) std::ceil (0.012 * rate);
+
+    Tolvane reference;
+    reference.prepare (rate, 64);
+    const auto single = render (reference, params, env, { noteOn (0, 36) }, n, 64);
+    const float* s = single.getReadPointer (0);
+
+    Tolvane engine;
+    engine.prepare (rate, 64);
+    const auto out = render (engine, params, env, { noteOn (0, 36), noteOn (p, 36) }, n, 64);
+    const float* x = out.getReadPointer (0);
+
+    EXPECT_GT (peak (s, p + L, p + L + releaseSamples), 0.5f);
+
+    for (int j = 0; j < releaseSamples + 200; ++j)
+    {
+        const float fade = j < releaseSamples ? 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) j / (float) releaseSamples) : 0.0f;
+        ASSERT_NEAR (x[p + L + j], s[L + j] + s[p + L + j] * fade, 2.0e-3f) << j;
+    }
+}
+
 TEST (Tolvane, ProcessAllocatesNothingAfterPrepare)
 {
     auto clickSample = std::make_shared<ClickSample>();
@@ -542,11 +575,34 @@ TEST (Tolvane, ProcessAllocatesNothingAfterPrepare)
     hard.softRetrigger = false;
     hard.legato = true;
 
+    // Every stage of the effect chains running, with the shape-EQ curve moving.
+    KickParams allStages = params;
+    allStages.fxSerial = true;
+    allStages.fxType = 5;
+    allStages.shapeTilt = true;
+    allStages.kickFilter = true;
+    allStages.masterHP = 45.0f;
+    allStages.masterHPSlope = 4;
+    allStages.masterLP = 9000.0f;
+    allStages.masterLPSlope = 4;
+    KickParams allStagesBand = allStages;
+    allStagesBand.fxSerial = false;
+    allStagesBand.distHP = 300.0f;
+
+    EnvelopeSet moving = env;
+    moving.curveOn[Curve::eqShape] = true;
+    moving.curves[Curve::eqShape].points = { EnvelopePoint { 0.0f, 0.1f }, EnvelopePoint { 1.0f, 0.9f } };
+    moving.curveOn[Curve::distLP] = true;
+    moving.curves[Curve::distLP].points = { EnvelopePoint { 0.0f, 0.9f }, EnvelopePoint { 1.0f, 0.4f } };
+
     // Everything is handed over before counting, as the processor would do before a block.
     engine.click = clickSample;
     engine.setShape (shape);
 
     AllocationCounter::Scope scope;
+
+    for (size_t b = 0; b < 60; ++b)
+        engine.process (buffer, blocks[b], b < 30 ? allStages : allStagesBand, moving);
 
     for (size_t b = 0; b < blocks.size(); ++b)
         engine.process (buffer, blocks[b], b < 100 ? params : hard, env);
