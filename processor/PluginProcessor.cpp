@@ -1,6 +1,8 @@
 #include "processor/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "processor/ClickLayer.h"
 #include "processor/ParameterLayout.h"
+#include "processor/PresetFolders.h"
 
 #include <cmath>
 
@@ -65,11 +67,18 @@ PelloryProcessor::PelloryProcessor()
 
     parameters.state.setProperty ("cutVer", 2, nullptr);
 
+    // Still to come here: listening to the twelve curve-moving parameters and to the state
+    // tree, with the state cache refreshed from it.
+
     cachedLength = readParams().length;
 
-    // Still to come here, in this order: listening to the twelve curve-moving parameters and to
-    // the state tree with the state cache refreshed from it, the synthesised built-in click as
-    // the active click, the click folder, and loading the preset named "default".
+    builtinClick = ClickLayer::makeBuiltinClick();
+    clickName = ClickLayer::builtinClickName;
+    activeClick.store (builtinClick);
+
+    PresetFolders::clickDirectory();
+
+    // Still to come here: loading the first preset named "default" and clearing the undo history.
 }
 
 PelloryProcessor::~PelloryProcessor() = default;

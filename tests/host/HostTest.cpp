@@ -8,9 +8,12 @@
 
 namespace
 {
+    /** The bundle built alongside this test, or the one named by $TOLVANE_VST3_BUNDLE (to check
+        an installed copy). */
     juce::File bundle()
     {
-        return juce::File (TOLVANE_VST3_BUNDLE);
+        const auto named = juce::SystemStats::getEnvironmentVariable ("TOLVANE_VST3_BUNDLE", {});
+        return juce::File (named.isNotEmpty() ? named : juce::String (TOLVANE_VST3_BUNDLE));
     }
 
     juce::OwnedArray<juce::PluginDescription> describeBundle()
