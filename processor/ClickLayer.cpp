@@ -16,6 +16,8 @@ namespace
     const juce::Identifier sourceDataId ("sourceData");
     const juce::Identifier sourceScaleId ("sourceScale");
     const juce::Identifier sourceNameId ("sourceName");
+    const juce::Identifier oscShapeId ("oscShape");
+    const juce::Identifier oscShapeSideId ("oscShapeSide");
 
     /** True for a regular file, or a link to one: never a folder, a pipe or a device,
         which could block or never end when read.
@@ -234,4 +236,33 @@ void ClickLayer::storeSourceProperties (juce::ValueTree& state, const ClickSampl
     state.setProperty (sourceDataId, data, nullptr);
     state.setProperty (sourceScaleId, (double) scale, nullptr);
     state.setProperty (sourceNameId, sample->name, nullptr);
+}
+
+std::shared_ptr<const OscShape> ClickLayer::storeShapeProperties (juce::ValueTree& state, const OscShape& shape)
+{
+    if (! shape.isWaveTable())
+    {
+        state.removeProperty (oscShapeId, nullptr);
+        state.removeProperty (oscShapeSideId, nullptr);
+        return {};
+    }
+
+    state.setProperty (oscShapeId, shape.toStoredForm(), nullptr);
+
+    const auto side = shape.toStoredSideForm();
+
+    if (side.isNotEmpty())
+        state.setProperty (oscShapeSideId, side, nullptr);
+    else
+        state.removeProperty (oscShapeSideId, nullptr);
+
+    auto cleaned = std::make_shared<OscShape> (shape);
+
+    // A side table of another length counts as absent; publish it so, as a restore would.
+    if (cleaned->side.size() != cleaned->table.size())
+        cleaned->side.clear();
+
+    cleaned->dropUnreliableTail();
+    cleaned->computeTail();
+    return cleaned;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ClickSample.h"
+#include "engine/OscShape.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -86,4 +87,11 @@ struct ClickLayer
         removes them when sample is null or empty.
     */
     static void storeSourceProperties (juce::ValueTree& state, const ClickSample* sample);
+
+    /** Writes oscShape (and oscShapeSide when the side table is exactly as long as the table)
+        from the shape as handed over, and returns a cleaned copy to publish: its unreliable
+        end dropped and its tail computed. A shape that is no wave table removes both
+        properties and gives nullptr.
+    */
+    static std::shared_ptr<const OscShape> storeShapeProperties (juce::ValueTree& state, const OscShape& shape);
 };

@@ -309,3 +309,91 @@ TEST (ClickLayer, SourcePropertiesFollowTheSample)
         EXPECT_FALSE (state.hasProperty ("sourceName"));
     }
 }
+
+//==============================================================================
+namespace
+{
+    /** A wave table of `cycles` sine rows at 100 Hz, decaying slowly, optionally with a side table. */
+    OscShape sineShape (int cycles, bool withSide)
+    {
+        OscShape shape;
+
+        for (int c = 0; c < cycles; ++c)
+        {
+            shape.cycleTimes.push_back ((float) c * 0.01f);
+
+            for (int k = 0; k < OscShape::rowSize; ++k)
+                shape.table.push_back ((float) std::sin (juce::MathConstants<double>::twoPi * k / OscShape::cycleSize));
+        }
+
+        if (withSide)
+            for (size_t i = 0; i < shape.table.size(); ++i)
+                shape.side.push_back (0.25f * shape.table[i]);
+
+        return shape;
+    }
+
+    int storedCycleCount (const juce::var& text)
+    {
+        juce::MemoryBlock block;
+
+        if (! block.fromBase64Encoding (text.toString()) || block.getSize() < 8)
+            return -1;
+
+        float n = 0.0f;
+        std::memcpy (&n, block.getData(), sizeof (float));
+        return (int) n;
+    }
+}
+
+TEST (ClickLayer, ShapePropertiesKeepTheShapeAsHandedOver)
+{
+    struct Case
+    {
+        const char* name;
+        OscShape shape;
+        bool stored, sideStored;
+    };
+
+    auto shortSide = sineShape (8, true);
+    shortSide.side.pop_back();
+    auto ragged = sineShape (8, false);
+    ragged.table.pop_back();
+
+    const Case cases[] = {
+        { "mono wave table",        sineShape (8, false), true,  false },
+        { "stereo wave table",      sineShape (8, true),  true,  true },
+        { "side one float short",   shortSide,            true,  false },
+        { "no cycles",              OscShape(),           false, false },
+        { "table one float short",  ragged,               false, false },
+    };
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        juce::ValueTree state ("PelloryState");
+        state.setProperty ("oscShape", "stale", nullptr);
+        state.setProperty ("oscShapeSide", "stale", nullptr);
+
+        const auto published = ClickLayer::storeShapeProperties (state, tc.shape);
+
+        EXPECT_EQ (state.hasProperty ("oscShape"), tc.stored);
+        EXPECT_EQ (state.hasProperty ("oscShapeSide"), tc.sideStored);
+        EXPECT_EQ (published != nullptr, tc.stored);
+
+        if (! tc.stored)
+            continue;
+
+        // Stored uncleaned, published cleaned: reading the stored form back (which cleans the
+        // same way) gives the published shape.
+        EXPECT_EQ (storedCycleCount (state["oscShape"]), tc.shape.numCycles());
+        OscShape restored;
+        ASSERT_TRUE (OscShape::fromStoredForm (state["oscShape"].toString(), state["oscShapeSide"].toString(), restored));
+        EXPECT_EQ (restored.cycleTimes, published->cycleTimes);
+        EXPECT_EQ (restored.table, published->table);
+        EXPECT_EQ (restored.side, published->side);
+        EXPECT_EQ (restored.tailValid, published->tailValid);
+        EXPECT_EQ (restored.tailRow, published->tailRow);
+        EXPECT_TRUE (published->tailValid);
+    }
+}
