@@ -1,5 +1,6 @@
 #include "processor/ClickLayer.h"
 #include "processor/ClickCoding.h"
+#include "processor/PluginProcessor.h"
 
 #include <BinaryData.h>
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace
     const juce::Identifier sourceNameId ("sourceName");
     const juce::Identifier oscShapeId ("oscShape");
     const juce::Identifier oscShapeSideId ("oscShapeSide");
+    const juce::Identifier importedTopId ("importedTop");
 
     /** True for a regular file, or a link to one: never a folder, a pipe or a device,
         which could block or never end when read.
@@ -265,4 +267,72 @@ std::shared_ptr<const OscShape> ClickLayer::storeShapeProperties (juce::ValueTre
     cleaned->dropUnreliableTail();
     cleaned->computeTail();
     return cleaned;
+}
+
+//==============================================================================
+void PelloryProcessor::setClickSampleBuffer (std::shared_ptr<const ClickSample> click, const juce::String& path)
+{
+    clickName = click != nullptr ? click->name : juce::String();
+
+    auto state = parameters.state;
+    ClickLayer::storeClickProperties (state, click.get(), path, click != nullptr && click == builtinClick);
+
+    activeClick.store (std::move (click));
+    stateVersion.fetch_add (1);
+}
+
+void PelloryProcessor::setBlankClick()
+{
+    setClickSampleBuffer (ClickLayer::makeBlankClick (hostSampleRate), {});
+}
+
+bool PelloryProcessor::loadFactoryClick (const juce::String& name)
+{
+    auto click = ClickLayer::readFactoryClick (name);
+
+    if (click == nullptr)
+        return false;
+
+    parameters.state.removeProperty (importedTopId, nullptr);
+    setClickSampleBuffer (std::move (click), ClickLayer::factoryPrefix + name);
+    return true;
+}
+
+bool PelloryProcessor::loadClickSample (const juce::File& file)
+{
+    auto click = std::make_shared<ClickSample>();
+
+    if (! readMonoFile (file, click->buffer, click->sampleRate, click->name))
+        return false;
+
+    click->name = ClickLayer::fileClickName (file, clickDirectory());
+
+    parameters.state.removeProperty (importedTopId, nullptr);
+    setClickSampleBuffer (std::move (click), file.getFullPathName());
+    return true;
+}
+
+void PelloryProcessor::clearClickSample()
+{
+    parameters.state.removeProperty (importedTopId, nullptr);
+    setClickSampleBuffer (builtinClick, {});
+}
+
+bool PelloryProcessor::readMonoFile (const juce::File& file, juce::AudioBuffer<float>& bufferOut,
+                                     double& rateOut, juce::String& nameOut)
+{
+    return ClickLayer::readAudioFile (formatManager, file, bufferOut, rateOut, nameOut);
+}
+
+void PelloryProcessor::setSourceSample (std::shared_ptr<const ClickSample> sample)
+{
+    auto state = parameters.state;
+    ClickLayer::storeSourceProperties (state, sample.get());
+    sourceSample.store (std::move (sample));
+}
+
+void PelloryProcessor::setOscShape (const OscShape& shape)
+{
+    auto state = parameters.state;
+    activeShape.store (ClickLayer::storeShapeProperties (state, shape));
 }

@@ -96,6 +96,61 @@ public:
     void setBend (float position);
 
     //==============================================================================
+    /** Installs a click layer and writes its state properties: the path, and the audio only for
+        a click that exists nowhere else (not built-in, not from the factory). Publishes it to the
+        audio thread and moves stateVersion. Message thread.
+        @param click  the click, may be null (the voice then plays its own noise burst)
+        @param path   a file's full path, "factory:" + a factory click's name, or empty for a
+                      click that exists only in memory
+    */
+    void setClickSampleBuffer (std::shared_ptr<const ClickSample> click, const juce::String& path);
+
+    /** Installs a silent click of 0.2 s at the host's rate, for the draw tools to fill. */
+    void setBlankClick();
+
+    /** Installs a compiled-in click by its name ("Click 4"; letter case matters).
+        @returns false, changing nothing, when there is no such click or it cannot be read
+    */
+    bool loadFactoryClick (const juce::String& name);
+
+    /** Installs a click read from an audio file (at most 4 s, mono or stereo at the file's rate),
+        named by its path inside the click folder, or by its file name elsewhere.
+        @returns false, changing nothing, when the file is not a readable audio file
+    */
+    bool loadClickSample (const juce::File& file);
+
+    /** Goes back to the built-in click. */
+    void clearClickSample();
+
+    /** Reads at most 4 seconds of a regular audio file: one channel, or the first two of a file
+        with more. The outputs are untouched on failure.
+        @returns false when the file is not a regular file or no reader accepts it
+    */
+    bool readMonoFile (const juce::File& file, juce::AudioBuffer<float>& bufferOut,
+                       double& rateOut, juce::String& nameOut);
+
+    /** Keeps the imported kick for re-analysis and in the state; null clears it. */
+    void setSourceSample (std::shared_ptr<const ClickSample> sample);
+
+    /** Stores a wave table in the state as handed over and publishes a cleaned copy; a shape that
+        is no wave table removes the wave table. */
+    void setOscShape (const OscShape& shape);
+
+    //==============================================================================
+    /** The user's preset folder, chosen once per process (shared by all instances). */
+    static juce::File presetDirectory();
+
+    /** Empty when the folder exists or could be made and a file could be written in it, else
+        the problem. */
+    static juce::String writeProblem (const juce::File& folder);
+
+    /** The problems of the preset folder candidates the last search rejected. */
+    static const juce::String& presetDirProblem();
+
+    /** The click folder inside the preset folder, created when missing. */
+    static juce::File clickDirectory();
+
+    //==============================================================================
     /** State properties cached for the audio thread (copies of the state-tree properties of the
         same names, with their defaults when absent). */
     struct StateCache

@@ -1,4 +1,5 @@
 #include "processor/PresetFolders.h"
+#include "processor/PluginProcessor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -328,3 +329,9 @@ juce::File PresetFolders::clickDirectory()
 
     return folder;
 }
+
+//==============================================================================
+juce::File PelloryProcessor::presetDirectory()                            { return PresetFolders::presetDirectory(); }
+juce::String PelloryProcessor::writeProblem (const juce::File& folder)    { return PresetFolders::writeProblem (folder); }
+const juce::String& PelloryProcessor::presetDirProblem()                  { return PresetFolders::presetDirProblem(); }
+juce::File PelloryProcessor::clickDirectory()                             { return PresetFolders::clickDirectory(); }

@@ -1,9 +1,11 @@
 #include "processor/ClickCoding.h"
 #include "processor/ClickLayer.h"
+#include "processor/PluginProcessor.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
 
 #include <BinaryData.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -396,4 +398,315 @@ TEST (ClickLayer, ShapePropertiesKeepTheShapeAsHandedOver)
         EXPECT_EQ (restored.tailRow, published->tailRow);
         EXPECT_TRUE (published->tailValid);
     }
+}
+
+//==============================================================================
+namespace
+{
+    bool hasAnyClickProperty (const juce::ValueTree& state)
+    {
+        for (const auto* id : { "clickSamplePath", "clickData", "clickScale", "clickName", "clickMask" })
+            if (state.hasProperty (id))
+                return true;
+
+        return false;
+    }
+
+    /** Plays one note through the audio callback with the oscillator off and the click layer at
+        full level over the whole kick, and returns channel 0 of the render.
+    */
+    juce::AudioBuffer<float> renderClickOnly (PelloryProcessor& p, double rate, int numSamples)
+    {
+        p.parameters.getParameter ("oscOn")->setValueNotifyingHost (0.0f);
+
+        auto env = std::make_shared<EnvelopeSet>();
+        env->clickAmp.points = { { 0.0f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } };
+        {
+            const juce::SpinLock::ScopedLockType lock (p.envLock);
+            p.publishedEnvelopes = std::move (env);
+        }
+
+        constexpr int blockSize = 512;
+        p.prepareToPlay (rate, blockSize);
+        p.triggerNote (36, 1.0f);
+
+        juce::AudioBuffer<float> out (1, numSamples);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int len = std::min (blockSize, numSamples - start);
+            block.setSize (2, len, false, false, true);
+            midi.clear();
+            p.processBlock (block, midi);
+            out.copyFrom (0, start, block, 0, 0, len);
+        }
+
+        return out;
+    }
+
+    /** The first and last sample above the level (linear), or { -1, -1 }. */
+    std::pair<int, int> extentAbove (const juce::AudioBuffer<float>& audio, float level)
+    {
+        int first = -1, last = -1;
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (std::abs (audio.getSample (0, i)) > level)
+            {
+                if (first < 0)
+                    first = i;
+
+                last = i;
+            }
+
+        return { first, last };
+    }
+
+    /** Frequency from the mean spacing of rising zero crossings within [start, end). */
+    double crossingFrequency (const juce::AudioBuffer<float>& audio, int start, int end, double rate)
+    {
+        int count = 0, first = -1, last = -1;
+
+        for (int i = std::max (1, start); i < end; ++i)
+            if (audio.getSample (0, i - 1) < 0.0f && audio.getSample (0, i) >= 0.0f)
+            {
+                if (first < 0)
+                    first = i;
+
+                last = i;
+                ++count;
+            }
+
+        return count > 1 ? rate * (count - 1) / (last - first) : 0.0;
+    }
+}
+
+TEST (ClickLayer, ProcessorStartsWithTheBuiltinClickAndNoStoredClick)
+{
+    PelloryProcessor p;
+    const auto click = p.activeClick.load();
+    ASSERT_NE (click, nullptr);
+    EXPECT_EQ (click, p.builtinClick);
+    EXPECT_EQ (p.clickName, "Built-in click");
+    EXPECT_EQ (click->buffer.getNumSamples(), 1764);
+    EXPECT_FALSE (hasAnyClickProperty (p.parameters.state));
+    EXPECT_EQ (p.sourceSample.load(), nullptr);
+    EXPECT_EQ (p.activeShape.load(), nullptr);
+    EXPECT_TRUE (PelloryProcessor::clickDirectory().isDirectory());
+}
+
+TEST (ClickLayer, EachKindOfClickLeavesItsStateProperties)
+{
+    const auto folder = makeScratchFolder ("ClickLayer/kinds");
+    const auto file = folder.getChildFile ("Snap.wav");
+    ASSERT_TRUE (TestAudioFiles::write (file, TestAudioFiles::tones (2, 4800, 48000.0), 48000.0));
+
+    PelloryProcessor p;
+    p.prepareToPlay (96000.0, 256);
+
+    struct Case
+    {
+        const char* kind;
+        std::function<bool (PelloryProcessor&)> install;
+        juce::String path, name;
+        bool audioStored, removesImportedTop;
+    };
+
+    const Case cases[] = {
+        { "factory",  [] (auto& q) { return q.loadFactoryClick ("Click 4"); },        "factory:Click 4",       "Click 4",        false, true },
+        { "file",     [&] (auto& q) { return q.loadClickSample (file); },             file.getFullPathName(),  "Snap",           true,  true },
+        { "blank",    [] (auto& q) { q.setBlankClick(); return true; },               "",                      " ",              true,  false },
+        { "built-in", [] (auto& q) { q.clearClickSample(); return true; },            "",                      "Built-in click", false, true },
+        { "none",     [] (auto& q) { q.setClickSampleBuffer (nullptr, ""); return true; }, "",                 "",               false, false },
+    };
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.kind);
+        auto state = p.parameters.state;
+        state.setProperty ("importedTop", "/kicks/Kick.wav", nullptr);
+        const auto versionBefore = p.stateVersion.load();
+
+        ASSERT_TRUE (tc.install (p));
+
+        EXPECT_EQ (p.stateVersion.load(), versionBefore + 1);
+        EXPECT_EQ (p.clickName, tc.name);
+        EXPECT_EQ (state["clickSamplePath"].toString(), tc.path);
+        EXPECT_EQ (state.hasProperty ("clickSamplePath"), tc.path.isNotEmpty());
+        EXPECT_EQ (state.hasProperty ("clickData"), tc.audioStored);
+        EXPECT_EQ (state.hasProperty ("clickScale"), tc.audioStored);
+        EXPECT_EQ (state.hasProperty ("clickName"), tc.audioStored);
+        EXPECT_FALSE (state.hasProperty ("clickMask"));
+        EXPECT_EQ (state.hasProperty ("importedTop"), ! tc.removesImportedTop);
+
+        const auto click = p.activeClick.load();
+        EXPECT_EQ (click == nullptr, juce::String (tc.kind) == "none");
+
+        if (click != nullptr)
+            EXPECT_EQ (click->name, tc.name);
+    }
+
+    // The blank click follows the host's rate: 0.2 s at 96 kHz.
+    p.setBlankClick();
+    EXPECT_EQ (p.activeClick.load()->buffer.getNumSamples(), 19200);
+    EXPECT_EQ (p.activeClick.load()->sampleRate, 96000.0);
+}
+
+TEST (ClickLayer, FailedLoadsChangeNothing)
+{
+    const auto folder = makeScratchFolder ("ClickLayer/failed-loads");
+    const auto text = folder.getChildFile ("text.wav");
+    text.replaceWithText ("no audio here");
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    PelloryProcessor p;
+    ASSERT_TRUE (p.loadFactoryClick ("Click 2"));
+    p.parameters.state.setProperty ("importedTop", "/kicks/Kick.wav", nullptr);
+    const auto click = p.activeClick.load();
+    const auto stateBefore = p.parameters.state.createCopy();
+    const auto version = p.stateVersion.load();
+
+    const std::function<bool()> attempts[] = {
+        [&] { return p.loadFactoryClick ("click 2"); },
+        [&] { return p.loadFactoryClick ("Click 12"); },
+        [&] { return p.loadFactoryClick ("presets"); },
+        [&] { return p.loadClickSample (text); },
+        [&] { return p.loadClickSample (pipe); },
+        [&] { return p.loadClickSample (folder); },
+        [&] { return p.loadClickSample (folder.getChildFile ("missing.wav")); },
+    };
+
+    for (const auto& attempt : attempts)
+    {
+        EXPECT_FALSE (attempt());
+        EXPECT_EQ (p.activeClick.load(), click);
+        EXPECT_EQ (p.clickName, "Click 2");
+        EXPECT_EQ (p.stateVersion.load(), version);
+        EXPECT_TRUE (p.parameters.state.isEquivalentTo (stateBefore));
+    }
+}
+
+TEST (ClickLayer, FileClicksKeepTheirChannelsRateAndAtMostFourSeconds)
+{
+    PelloryProcessor p;
+    const auto clicks = PelloryProcessor::clickDirectory();
+    const auto elsewhere = makeScratchFolder ("ClickLayer/file-clicks");
+
+    struct Case
+    {
+        juce::File file;
+        int channels;
+        double rate, seconds;
+        juce::String name;
+        int expectedChannels, expectedSamples;
+    };
+
+    const Case cases[] = {
+        { clicks.getChildFile ("Perc/Snap.aiff"),    1, 44100.0, 0.1, "Perc/Snap",    1, 4410 },
+        { elsewhere.getChildFile ("Snap.aiff"),      1, 44100.0, 0.1, "Snap",         1, 4410 },
+        { clicks.getChildFile ("Wide.flac"),         2, 48000.0, 0.2, "Wide",         2, 9600 },
+        { elsewhere.getChildFile ("Quad.wav"),       4, 22050.0, 0.1, "Quad",         2, 2205 },
+        { elsewhere.getChildFile ("Long.wav"),       2, 44100.0, 6.0, "Long",         2, 176400 },
+    };
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.file.getFullPathName());
+        tc.file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (TestAudioFiles::write (tc.file, TestAudioFiles::tones (tc.channels, (int) (tc.rate * tc.seconds), tc.rate), tc.rate));
+
+        ASSERT_TRUE (p.loadClickSample (tc.file));
+        const auto click = p.activeClick.load();
+        EXPECT_EQ (click->name, tc.name);
+        EXPECT_EQ (p.clickName, tc.name);
+        EXPECT_EQ (click->buffer.getNumChannels(), tc.expectedChannels);
+        EXPECT_EQ (click->buffer.getNumSamples(), tc.expectedSamples);
+        EXPECT_EQ (click->sampleRate, tc.rate);
+        EXPECT_EQ (p.parameters.state["clickSamplePath"].toString(), tc.file.getFullPathName());
+        EXPECT_EQ (p.parameters.state["clickName"].toString(), tc.name);
+    }
+}
+
+TEST (ClickLayer, AClickAtAnotherRatePlaysAtItsOwnPitchAndLength)
+{
+    // A 100 ms, 1 kHz burst at 48 kHz played by a host at 44.1 kHz.
+    const auto folder = makeScratchFolder ("ClickLayer/other-rate");
+    const auto file = folder.getChildFile ("Burst.wav");
+    juce::AudioBuffer<float> burst (1, 4800);
+
+    for (int i = 0; i < 4800; ++i)
+        burst.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / 48000.0));
+
+    ASSERT_TRUE (TestAudioFiles::write (file, burst, 48000.0));
+
+    PelloryProcessor p;
+    ASSERT_TRUE (p.loadClickSample (file));
+
+    const double hostRate = 44100.0;
+    const auto out = renderClickOnly (p, hostRate, 22050);
+    const auto [first, last] = extentAbove (out, juce::Decibels::decibelsToGain (-40.0f));
+
+    ASSERT_GE (first, 0) << "the click sounds";
+    EXPECT_NEAR ((last - first) / hostRate * 1000.0, 100.0, 2.0) << "ms";
+    EXPECT_NEAR (crossingFrequency (out, first + 200, last - 200, hostRate), 1000.0, 10.0);
+}
+
+TEST (ClickLayer, EveryFactoryClickLoadsAndSounds)
+{
+    PelloryProcessor p;
+
+    // The kick without its click is silent here: the oscillator is off.
+    p.setClickSampleBuffer (std::make_shared<ClickSample> (*ClickLayer::makeBlankClick (44100.0)), {});
+    const auto silent = renderClickOnly (p, 44100.0, 8192);
+    EXPECT_LT (silent.getMagnitude (0, 0, silent.getNumSamples()), 1.0e-6f);
+
+    for (const auto& name : ClickLayer::factoryClickNames())
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (p.loadFactoryClick (name));
+        EXPECT_EQ (p.clickName, name);
+
+        const auto out = renderClickOnly (p, 44100.0, 8192);
+        const auto peakDb = juce::Decibels::gainToDecibels (out.getMagnitude (0, 0, out.getNumSamples()));
+        EXPECT_GT (peakDb, -20.0f);
+        EXPECT_LT (peakDb, 6.0f);
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (0, i)));
+    }
+}
+
+TEST (ClickLayer, SourceAndShapeGoIntoTheStateWithoutMovingTheVersion)
+{
+    PelloryProcessor p;
+    const auto version = p.stateVersion.load();
+    auto state = p.parameters.state;
+
+    auto kick = std::make_shared<ClickSample>();
+    kick->buffer = TestAudioFiles::tones (2, 8820, 44100.0, 55.0);
+    kick->name = "Kick";
+    p.setSourceSample (kick);
+    EXPECT_EQ (p.sourceSample.load(), kick);
+    EXPECT_TRUE (state.hasProperty ("sourceData"));
+    EXPECT_EQ (state["sourceName"].toString(), "Kick");
+
+    p.setSourceSample (nullptr);
+    EXPECT_EQ (p.sourceSample.load(), nullptr);
+    EXPECT_FALSE (state.hasProperty ("sourceData") || state.hasProperty ("sourceScale") || state.hasProperty ("sourceName"));
+
+    p.setOscShape (sineShape (8, true));
+    const auto shape = p.activeShape.load();
+    ASSERT_NE (shape, nullptr);
+    EXPECT_TRUE (shape->isWaveTable());
+    EXPECT_TRUE (shape->tailValid);
+    EXPECT_TRUE (state.hasProperty ("oscShape"));
+    EXPECT_TRUE (state.hasProperty ("oscShapeSide"));
+
+    p.setOscShape (OscShape());
+    EXPECT_EQ (p.activeShape.load(), nullptr);
+    EXPECT_FALSE (state.hasProperty ("oscShape") || state.hasProperty ("oscShapeSide"));
+
+    EXPECT_EQ (p.stateVersion.load(), version);
 }
