@@ -130,12 +130,10 @@ juce::File PresetFolders::applicationDataPresetFolder()
         .getChildFile ("Quillmere Audio").getChildFile ("Tolvane").getChildFile ("Presets");
 }
 
-juce::Array<juce::File> PresetFolders::presetFolderCandidates()
+juce::File PresetFolders::temporaryPresetFolder (juce::String* problemOut)
 {
-    const auto temp = privateTempFolder();
-    return { currentPresetFolder(),
-             applicationDataPresetFolder(),
-             temp == juce::File() ? juce::File() : temp.getChildFile ("Tolvane Presets") };
+    const auto temp = privateTempFolder (problemOut);
+    return temp == juce::File() ? juce::File() : temp.getChildFile ("Tolvane Presets");
 }
 
 //==============================================================================
@@ -282,21 +280,20 @@ juce::File PresetFolders::presetDirectory()
         return c.chosen;
 
     c.problem.clear();
-    const auto candidates = presetFolderCandidates();
 
-    for (int i = 0; i < candidates.size(); ++i)
+    for (int i = 0; i < 3; ++i)
     {
-        const auto& candidate = candidates.getReference (i);
+        // The temporary folder is made only when the first two candidates failed.
         juce::String problem;
+        const auto candidate = i == 0 ? currentPresetFolder()
+                             : i == 1 ? applicationDataPresetFolder()
+                                      : temporaryPresetFolder (&problem);
         juce::String path = candidate.getFullPathName();
 
         if (candidate == juce::File())
         {
-            // No private temporary folder: say why in the candidate's usual form.
-            juce::String why;
-            privateTempFolder (&why);
             path = "Tolvane Presets";
-            problem = "cannot create (" + why + ")";
+            problem = "cannot create (" + problem + ")";
         }
         else
         {
@@ -312,7 +309,7 @@ juce::File PresetFolders::presetDirectory()
         c.problem << path << ": " << problem << "  ";
     }
 
-    return candidates.getFirst();
+    return currentPresetFolder();
 }
 
 const juce::String& PresetFolders::presetDirProblem()

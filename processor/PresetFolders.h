@@ -45,10 +45,11 @@ public:
     /** The second choice for the preset folder, under the user's application data folder. */
     static juce::File applicationDataPresetFolder();
 
-    /** The three candidates for the preset folder, in the order they are tried.
-        The third is empty when no private temporary folder can be had.
+    /** The third choice for the preset folder: "Tolvane Presets" in the private temporary
+        folder; an empty File when no private temporary folder can be had (the reason then goes
+        to problemOut when it is given).
     */
-    static juce::Array<juce::File> presetFolderCandidates();
+    static juce::File temporaryPresetFolder (juce::String* problemOut = nullptr);
 
     //==============================================================================
     /** The private per-user temporary folder, created when missing; an empty File when

@@ -121,6 +121,7 @@ TEST (PresetFolders, FreshHomeChoosesTheUserPresetFolderAndRemembersIt)
         c.expect (first.isDirectory(), "the folder was created");
         c.expect (! first.getChildFile (".tolvane-write-test").exists(), "the write test file is gone");
         c.expect (PresetFolders::presetDirProblem().isEmpty(), "no problem: " + PresetFolders::presetDirProblem());
+        c.expect (! home.getChildFile (".cache").exists(), "no temporary folder made when not needed");
 
         // Remembered: a later call does not search (the write test would fail now, yet the
         // remembered folder comes back because it still exists).
@@ -195,44 +196,51 @@ TEST (PresetFolders, FallsBackThroughTheCandidatesInOrder)
 
 TEST (PresetFolders, NoWritableCandidateReturnsTheFirstAndSearchesAgainLater)
 {
-    const auto root = makeScratchFolder ("PresetFolders/none-writable");
-    const auto home = root.getChildFile ("home");
-    const auto run = root.getChildFile ("run");
-    home.createDirectory();
-    makeFolder (run, 0700);
-
-    const auto userFolder = home.getChildFile (".vst3/presets/Quillmere Audio/Tolvane");
-    const auto appFolder = home.getChildFile (".config/Quillmere Audio/Tolvane/Presets");
-    const auto tempFolder = run.getChildFile ("Tolvane Presets");
-    writeFiles (root, { { userFolder.getRelativePathFrom (root), "x" },
-                        { appFolder.getRelativePathFrom (root), "x" },
-                        { tempFolder.getRelativePathFrom (root), "x" } });
-
-    runIsolated (home, run.getFullPathName(), [&]
+    // The third candidate fails either as a plain file in the private runtime folder, or for
+    // want of any private temporary folder (a file where ~/.cache should be).
+    for (const bool withRuntimeDir : { true, false })
     {
-        Checks c;
-        c.expectSame (PresetFolders::presetDirectory(), userFolder, "first candidate returned");
+        SCOPED_TRACE (withRuntimeDir ? "runtime folder" : "no temporary folder");
+        const auto root = makeScratchFolder (juce::String ("PresetFolders/none-writable-") + (withRuntimeDir ? "run" : "cache"));
+        const auto home = root.getChildFile ("home");
+        const auto run = root.getChildFile ("run");
+        home.createDirectory();
+        makeFolder (run, 0700);
 
-        const auto problem = PresetFolders::presetDirProblem();
-        const auto expectedPrefixes = { userFolder, appFolder, tempFolder };
-        int from = 0;
+        const auto userFolder = home.getChildFile (".vst3/presets/Quillmere Audio/Tolvane");
+        const auto appFolder = home.getChildFile (".config/Quillmere Audio/Tolvane/Presets");
+        const auto tempEntry = withRuntimeDir ? run.getChildFile ("Tolvane Presets").getFullPathName()
+                                              : juce::String ("Tolvane Presets");
+        writeFiles (root, { { userFolder.getRelativePathFrom (root), "x" },
+                            { appFolder.getRelativePathFrom (root), "x" },
+                            { withRuntimeDir ? "run/Tolvane Presets" : "home/.cache", "x" } });
 
-        for (const auto& f : expectedPrefixes)
+        runIsolated (home, withRuntimeDir ? run.getFullPathName() : juce::String(), [&]
         {
-            const auto at = problem.indexOf (from, f.getFullPathName() + ": cannot create (");
-            c.expect (at >= from, "problem names " + f.getFullPathName() + " in order: " + problem);
-            from = juce::jmax (from, at);
-        }
+            Checks c;
+            c.expectSame (PresetFolders::presetDirectory(), userFolder, "first candidate returned");
 
-        c.expect (problem.endsWith ("  "), "ends with two blanks");
+            const auto problem = PresetFolders::presetDirProblem();
+            const juce::StringArray entries { userFolder.getFullPathName(), appFolder.getFullPathName(), tempEntry };
+            int from = 0;
 
-        // Nothing was remembered: once the first candidate can be made, it is chosen.
-        userFolder.deleteFile();
-        c.expectSame (PresetFolders::presetDirectory(), userFolder, "search again");
-        c.expect (userFolder.isDirectory(), "now created");
-        c.expect (PresetFolders::presetDirProblem().isEmpty(), "problem emptied by the new search");
-        return c.failures;
-    });
+            for (const auto& entry : entries)
+            {
+                const auto at = problem.indexOf (from, entry + ": cannot create (");
+                c.expect (at >= from, "problem names " + entry + " in order: " + problem);
+                from = juce::jmax (from, at + 1);
+            }
+
+            c.expect (problem.endsWith (")  "), "ends with two blanks");
+
+            // Nothing was remembered: once the first candidate can be made, it is chosen.
+            userFolder.deleteFile();
+            c.expectSame (PresetFolders::presetDirectory(), userFolder, "search again");
+            c.expect (userFolder.isDirectory(), "now created");
+            c.expect (PresetFolders::presetDirProblem().isEmpty(), "problem emptied by the new search");
+            return c.failures;
+        });
+    }
 }
 
 TEST (PresetFolders, ADeletedChoiceIsSearchedAgainAndRecreated)
