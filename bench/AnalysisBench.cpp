@@ -1,5 +1,6 @@
 #include "analysis/SampleAnalysis.h"
 
+#include "tests/support/EngineKick.h"
 #include "tests/support/KickSignals.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,17 @@ namespace
         return kick.render (rate);
     }
 
+    /** A 3 s kick of the engine: falling pitch, long decay and the noise click. */
+    juce::AudioBuffer<float> threeSecondEngineKick (double rate)
+    {
+        EngineKick::Design d;
+        d.sampleRate = rate;
+        d.lengthMs = 3000.0f;
+        d.pitch = EngineKick::curve (0, { { 0.0f, 200.0f, -0.5f }, { 0.05f, 60.0f, 0.0f }, { 1.0f, 42.0f, 0.0f } });
+        d.amp = EngineKick::curve (1, { { 0.0f, 1.0f, 0.0f }, { 0.8f, 0.4f, 0.4f }, { 1.0f, 0.0f, 0.0f } });
+        return EngineKick::render (d);
+    }
+
     void analyseThreeSecondKick (benchmark::State& state)
     {
         const double rate = 44100.0;
@@ -27,6 +39,18 @@ namespace
         for (auto _ : state)
         {
             auto result = SampleAnalysis::analyse (sample, rate, settings);
+            benchmark::DoNotOptimize (result.ok);
+        }
+    }
+
+    void analyseThreeSecondEngineKick (benchmark::State& state)
+    {
+        const double rate = 44100.0;
+        const auto sample = threeSecondEngineKick (rate);
+
+        for (auto _ : state)
+        {
+            auto result = SampleAnalysis::analyse (sample, rate, {});
             benchmark::DoNotOptimize (result.ok);
         }
     }
@@ -45,5 +69,6 @@ namespace
 }
 
 BENCHMARK (analyseThreeSecondKick)->ArgName ("topMode")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (analyseThreeSecondEngineKick)->Unit (benchmark::kMillisecond);
 BENCHMARK (filterThreeSeconds)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "analysis/SampleAnalysis.h"
 
+#include "support/EngineKick.h"
 #include "support/KickSignals.h"
 
 #include <gtest/gtest.h>
@@ -367,4 +368,173 @@ TEST (SampleAnalysis, TopModes)
     const float peak = sample.getMagnitude (0, 0, sample.getNumSamples());
     EXPECT_GT (rms (top, 0, burst), 0.5 * rms (sample.getReadPointer (0), 0, burst) * kick.noiseLevel / peak);
     EXPECT_LT (rms (top, burst * 3, (int) (0.3 * rate)), 0.01 * rms (sample.getReadPointer (0), burst * 3, (int) (0.3 * rate)) / peak);
+}
+
+namespace
+{
+    /** A short tonal click of 6 ms. */
+    std::shared_ptr<const ClickSample> tonalClick (double rate)
+    {
+        auto click = std::make_shared<ClickSample>();
+        const int n = (int) (0.006 * rate);
+        click->buffer.setSize (1, n);
+        click->sampleRate = rate;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / rate;
+            click->buffer.setSample (0, i, (float) (0.6 * std::exp (-t / 0.0015) * std::sin (2.0 * juce::MathConstants<double>::pi * 2500.0 * t)));
+        }
+
+        return click;
+    }
+
+    /** The analysis result played by the engine: the body that the top leaves over. */
+    EngineKick::Design resynthesis (const Result& result)
+    {
+        EngineKick::Design d;
+        d.sampleRate = result.sampleRate;
+        d.lengthMs = juce::jlimit (50.0f, 3000.0f, result.lengthMs);
+        d.pitch = result.pitch;
+        d.amp = result.amp;
+        d.oscPhase = result.startPhase;
+        d.clickOn = false;
+        return d;
+    }
+
+    struct EngineCase
+    {
+        const char* name;
+        EngineKick::Design design;
+        float bodyFrom;   // seconds: where the click no longer disturbs the body
+    };
+
+    std::vector<EngineCase> engineCases()
+    {
+        using EngineKick::curve;
+        std::vector<EngineCase> cases;
+
+        EngineKick::Design d;
+        d.sampleRate = 44100.0;
+        d.lengthMs = 400.0f;
+        d.pitch = curve (0, { { 0.0f, 180.0f, -0.4f }, { 0.2f, 55.0f, 0.0f }, { 1.0f, 45.0f, 0.0f } });
+        d.amp = curve (1, { { 0.0f, 0.9f, 0.0f }, { 0.5f, 0.6f, 0.4f }, { 1.0f, 0.0f, 0.0f } });
+        cases.push_back ({ "400 ms at 44.1 kHz, noise click", d, 0.035f });
+
+        d.sampleRate = 48000.0;
+        d.lengthMs = 250.0f;
+        d.pitch = curve (0, { { 0.0f, 330.0f, -0.5f }, { 0.15f, 110.0f, 0.0f }, { 1.0f, 85.0f, 0.0f } });
+        d.click = tonalClick (d.sampleRate);
+        cases.push_back ({ "250 ms at 48 kHz, high, tonal click", d, 0.012f });
+
+        d.sampleRate = 96000.0;
+        d.lengthMs = 900.0f;
+        d.pitch = curve (0, { { 0.0f, 120.0f, -0.3f }, { 0.3f, 48.0f, 0.0f }, { 1.0f, 40.0f, 0.0f } });
+        d.amp = curve (1, { { 0.0f, 1.0f, 0.0f }, { 0.7f, 0.5f, 0.5f }, { 1.0f, 0.0f, 0.0f } });
+        d.click = tonalClick (d.sampleRate);
+        cases.push_back ({ "900 ms at 96 kHz, low, tonal click", d, 0.012f });
+
+        d.sampleRate = 32000.0;
+        d.lengthMs = 600.0f;
+        d.pitch = curve (0, { { 0.0f, 220.0f, -0.6f }, { 0.1f, 70.0f, -0.2f }, { 1.0f, 50.0f, 0.0f } });
+        d.click = nullptr;
+        cases.push_back ({ "600 ms at 32 kHz, noise click", d, 0.035f });
+
+        return cases;
+    }
+}
+
+TEST (SampleAnalysis, RoundTripThroughTheEngine)
+{
+    for (const auto& c : engineCases())
+    {
+        const auto& design = c.design;
+        const double rate = design.sampleRate;
+        const auto source = EngineKick::render (design);
+        const float peak = source.getMagnitude (0, 0, source.getNumSamples());
+
+        const auto result = analyse (source, rate, {});
+        ASSERT_TRUE (result.ok) << c.name << ": " << result.error;
+
+        // The recovered pitch follows the designed curve over the body, until the body has faded
+        // below 15 % of its peak (the last locked cycle).
+        const float lengthS = lengthSeconds (result);
+        const float designS = EngineKick::lengthSeconds (design);
+        const auto& points = result.pitch.points;
+        float lastLocked = 0.0f;
+
+        for (const auto& p : points)
+            if (p.lock)
+                lastLocked = p.t * lengthS;
+
+        EXPECT_GT (lastLocked, 0.3f * designS) << c.name;
+        float worst = 0.0f;
+
+        for (float t = c.bodyFrom; t < lastLocked; t += 0.001f)
+        {
+            const float halfCycle = 0.5f / design.pitch.valueAt (t / designS);
+            const float known = design.pitch.valueAt ((t + halfCycle) / designS);
+            worst = std::max (worst, std::abs (result.pitch.valueAt (t / lengthS) / known - 1.0f));
+        }
+
+        EXPECT_LT (worst, 0.02f) << c.name << ": largest relative pitch error over the body";
+
+        // The top plus the engine's re-synthesis of the body gives back the original, normalised.
+        const auto body = EngineKick::render (resynthesis (result));
+        const auto& top = result.top;
+        ASSERT_EQ (top.getNumChannels(), 1);
+
+        double errorSum = 0.0, signalSum = 0.0;
+
+        for (int i = 0; i < top.getNumSamples(); ++i)
+        {
+            const float original = source.getSample (0, i) / peak;
+            const float rebuilt = top.getSample (0, i) + (i < body.getNumSamples() ? body.getSample (0, i) : 0.0f);
+            errorSum += (double) (rebuilt - original) * (rebuilt - original);
+            signalSum += (double) original * original;
+        }
+
+        EXPECT_LT (10.0 * std::log10 (errorSum / signalSum), -90.0) << c.name << ": rebuilt against original, dB";
+    }
+}
+
+TEST (SampleAnalysis, LocksLandTheOscillatorOnTheAnalysedPhase)
+{
+    for (const auto& c : engineCases())
+    {
+        const auto result = analyse (EngineKick::render (c.design), c.design.sampleRate, {});
+        ASSERT_TRUE (result.ok) << c.name << ": " << result.error;
+
+        // Each locked point is the start of an analysed cycle, where the original crosses zero
+        // upward: there the engine's oscillator, started at startPhase, is at a whole cycle.
+        auto replay = resynthesis (result);
+        std::vector<float> phase;
+        EngineKick::render (replay, &phase);
+
+        replay.withLocks = false;
+        std::vector<float> unlockedPhase;
+        EngineKick::render (replay, &unlockedPhase);
+
+        const double samplesPerUnit = (double) EngineKick::lengthSeconds (replay) * replay.sampleRate;
+        int locks = 0;
+        float worst = 0.0f, worstUnlocked = 0.0f;
+
+        for (const auto& p : result.pitch.points)
+        {
+            if (! p.lock)
+                continue;
+
+            const auto s = (size_t) std::ceil ((double) p.t * samplesPerUnit);
+            ASSERT_LT (s, phase.size()) << c.name;
+
+            const auto offWholeCycle = [] (float q) { return std::abs (q - std::round (q)); };
+            worst = std::max (worst, offWholeCycle (phase[s]));
+            worstUnlocked = std::max (worstUnlocked, offWholeCycle (unlockedPhase[s]));
+            ++locks;
+        }
+
+        EXPECT_GT (locks, 5) << c.name;
+        EXPECT_LT (worst, 2.0e-3f) << c.name << ": phase off a whole cycle at a locked point, in cycles";
+        EXPECT_GT (worstUnlocked, 0.1f) << c.name << ": without the locks the curve alone drifts";
+    }
 }
