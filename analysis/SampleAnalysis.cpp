@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace SampleAnalysis
 {
@@ -14,8 +15,8 @@ namespace
     int samplesFor (double seconds, double rate) noexcept
     {
         const auto count = seconds * rate;
-        return count >= (double) std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                                  : (int) count;
+        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
+                                   (double) std::numeric_limits<int>::max(), count);
     }
 
     float largestMagnitude (const float* x, int count) noexcept
