@@ -89,7 +89,8 @@ std::shared_ptr<ClickSample> ClickCoding::decodeClick (const juce::String& text,
     if (! reader->read (&click->buffer, 0, numSamples, 0, true, true))
         return {};
 
-    if (scale > 1.0f)
+    // A scale that is not finite (a damaged state) would turn the audio into infinities.
+    if (scale > 1.0f && std::isfinite (scale))
         click->buffer.applyGain (scale);
 
     click->sampleRate = reader->sampleRate;

@@ -36,7 +36,8 @@ struct ClickCoding
     /** Decodes audio text into a new click without mask.
 
         @param text   standard base-64 text of a FLAC stream
-        @param scale  the stored scale; samples are multiplied by it when it is above 1
+        @param scale  the stored scale; samples are multiplied by it when it is above 1 and
+                      finite
         @param name   the name the new click gets
         @returns the click (at most 2 channels, the stream's first two), or nullptr when the text
                  is not standard base-64, is not a readable FLAC stream, or holds no samples.

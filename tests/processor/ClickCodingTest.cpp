@@ -115,14 +115,15 @@ TEST (ClickCoding, TextIsStandardBase64WithoutLineBreaks)
     EXPECT_TRUE (text.startsWith ("ZkxhQw")); // "fLaC"
 }
 
-TEST (ClickCoding, ScaleAtOrBelowOneLeavesTheStoredLevel)
+TEST (ClickCoding, ScaleAtOrBelowOneOrNotFiniteLeavesTheStoredLevel)
 {
     const auto click = makeClick (1, 44100.0, 2000, 0.5f);
     float scale = 0.0f;
     const auto text = ClickCoding::encodeClick (click, scale);
     ASSERT_EQ (scale, 1.0f);
 
-    for (const auto s : { 0.5f, 1.0f, 0.0f, -3.0f })
+    for (const auto s : { 0.5f, 1.0f, 0.0f, -3.0f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN() })
     {
         const auto decoded = ClickCoding::decodeClick (text, s, {});
         ASSERT_NE (decoded, nullptr);

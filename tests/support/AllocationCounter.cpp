@@ -1,11 +1,46 @@
 #include "AllocationCounter.h"
 
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
+
+// glibc's own allocator, under the names it exports for replacement allocators.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+}
 
 namespace
 {
     std::atomic<std::int64_t> allocationCount { 0 };
+    std::atomic<std::int64_t> bytesLive { 0 };
+    std::atomic<std::int64_t> bytesPeak { 0 };
+
+    void* heldBlock (void* p) noexcept
+    {
+        if (p != nullptr)
+        {
+            const auto live = bytesLive.fetch_add ((std::int64_t) malloc_usable_size (p), std::memory_order_relaxed)
+                            + (std::int64_t) malloc_usable_size (p);
+            auto peak = bytesPeak.load (std::memory_order_relaxed);
+
+            while (live > peak && ! bytesPeak.compare_exchange_weak (peak, live, std::memory_order_relaxed))
+            {
+            }
+        }
+
+        return p;
+    }
+
+    void releasedBlock (void* p) noexcept
+    {
+        if (p != nullptr)
+            bytesLive.fetch_sub ((std::int64_t) malloc_usable_size (p), std::memory_order_relaxed);
+    }
 
     void* countedAlloc (std::size_t size)
     {
@@ -27,6 +62,49 @@ namespace
 }
 
 std::int64_t AllocationCounter::count() noexcept { return allocationCount.load (std::memory_order_relaxed); }
+std::int64_t AllocationCounter::liveBytes() noexcept { return bytesLive.load (std::memory_order_relaxed); }
+std::int64_t AllocationCounter::peakLiveBytes() noexcept { return bytesPeak.load (std::memory_order_relaxed); }
+void AllocationCounter::resetPeak() noexcept { bytesPeak.store (liveBytes(), std::memory_order_relaxed); }
+
+// The C allocation functions, replaced to keep the byte counts (operator new goes through them).
+extern "C"
+{
+    void* malloc (std::size_t size) noexcept { return heldBlock (__libc_malloc (size)); }
+    void* calloc (std::size_t n, std::size_t size) noexcept { return heldBlock (__libc_calloc (n, size)); }
+    void* memalign (std::size_t align, std::size_t size) noexcept { return heldBlock (__libc_memalign (align, size)); }
+    void* aligned_alloc (std::size_t align, std::size_t size) noexcept { return heldBlock (__libc_memalign (align, size)); }
+
+    int posix_memalign (void** out, std::size_t align, std::size_t size) noexcept
+    {
+        if (align < sizeof (void*) || (align & (align - 1)) != 0)
+            return 22; // EINVAL
+
+        void* p = heldBlock (__libc_memalign (align, size));
+
+        if (p == nullptr)
+            return 12; // ENOMEM
+
+        *out = p;
+        return 0;
+    }
+
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        releasedBlock (p);
+        void* q = __libc_realloc (p, size);
+
+        if (q == nullptr && p != nullptr && size != 0)
+            return heldBlock (p); // failed: the old block is still held
+
+        return heldBlock (q);
+    }
+
+    void free (void* p) noexcept
+    {
+        releasedBlock (p);
+        __libc_free (p);
+    }
+}
 
 void* operator new (std::size_t size) { return countedAlloc (size); }
 void* operator new[] (std::size_t size) { return countedAlloc (size); }

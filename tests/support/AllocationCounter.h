@@ -3,21 +3,43 @@
 #include <atomic>
 #include <cstdint>
 
-/** Process-wide count of heap allocations made through operator new (all forms) and malloc.
+/** Process-wide count of heap allocations made through operator new (all forms), and of the
+    bytes held through operator new and the C allocation functions.
 
     The test binary replaces the global allocation functions with counting versions, so a test
-    can read the counter around code that must not allocate (the audio callback, say).
+    can read the counter around code that must not allocate (the audio callback, say), or check
+    how much memory code holds at its peak (decoders fed hostile input, say). The byte counts
+    see malloc, calloc, realloc, free and the aligned forms, so they include memory that
+    libraries written in C allocate.
 */
 namespace AllocationCounter
 {
     /** Number of allocations since the process started. */
     std::int64_t count() noexcept;
 
-    /** Counts the allocations made during its lifetime. */
+    /** Bytes allocated and not yet freed, process-wide (usable sizes of the blocks). */
+    std::int64_t liveBytes() noexcept;
+
+    /** The highest liveBytes() since the last resetPeak(). */
+    std::int64_t peakLiveBytes() noexcept;
+
+    /** Starts a new peak at the current liveBytes(). */
+    void resetPeak() noexcept;
+
+    /** Counts the allocations made during its lifetime.
+
+        It also starts a new process-wide byte peak when it is made, so peakBytes() is meaningful
+        only while no other scope was made after it.
+    */
     struct Scope
     {
-        Scope() noexcept : start (count()) {}
+        Scope() noexcept : start (count()), startBytes (liveBytes()) { resetPeak(); }
         [[nodiscard]] std::int64_t allocations() const noexcept { return count() - start; }
+
+        /** The most bytes held at once during the scope, beyond those held at its start. */
+        [[nodiscard]] std::int64_t peakBytes() const noexcept { return peakLiveBytes() - startBytes; }
+
         std::int64_t start;
+        std::int64_t startBytes;
     };
 }
