@@ -61,7 +61,9 @@ public:
     const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock&) override {}
+    /** The host's save: the state document of createStateXml, wrapped by copyXmlToBinary into
+        destData; destData is left alone when there is no document. (StateDocument.cpp) */
+    void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void*, int) override {}
 
     /** True exactly when the main output is mono or stereo; the input side is not examined. */
@@ -74,6 +76,13 @@ public:
     /** The parameter snapshot the engine reads: current parameter values and cached state
         settings. Only reads; safe on any thread, the audio thread included. */
     KickParams readParams() const noexcept;
+
+    /** The whole kick as one document, root "PelloryState": the state tree's properties as
+        attributes, a PARAM child per parameter and, last, an "envelopes" child rebuilt from the
+        published curves (five main curves, then one "curve" node with an id per knob curve that
+        is on). Writes the curves and presetName into the live tree first. Null only when the
+        parameter tree has no valid state. Host thread or message thread. (StateDocument.cpp) */
+    std::unique_ptr<juce::XmlElement> createStateXml();
 
     /** The curves as last published. Enters envLock only to copy the pointer; work on the result
         outside the lock. Message-thread readers take the curves this way. */

@@ -316,6 +316,73 @@ TEST_F (HostedTolvane, BlockSizesThatVaryBetweenCallsGiveTheSameKick)
     }
 }
 
+namespace
+{
+    /** The plug-in's own document inside a hosted instance's saved state: the host keeps the
+        component's state, base-64 coded, inside a document of its own. */
+    std::unique_ptr<juce::XmlElement> savedDocument (juce::AudioPluginInstance& plugin, juce::MemoryBlock& saved)
+    {
+        plugin.getStateInformation (saved);
+        const auto hostDocument = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+
+        if (hostDocument == nullptr || hostDocument->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        juce::MemoryBlock componentState;
+
+        if (! componentState.fromBase64Encoding (hostDocument->getChildByName ("IComponent")->getAllSubText()))
+            return {};
+
+        return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    }
+}
+
+TEST_F (HostedTolvane, SavesItsWholeStateAsOneDocument)
+{
+    juce::MemoryBlock before, saved, savedAgain;
+    const auto original = savedDocument (*plugin, before);
+    ASSERT_NE (original, nullptr);
+
+    juce::AudioProcessorParameter* length = nullptr;
+
+    for (auto* p : ownParameters())
+        if (p->getName (128) == "Length")
+            length = p;
+
+    ASSERT_NE (length, nullptr);
+    length->setValueNotifyingHost (0.25f);
+
+    const auto document = savedDocument (*plugin, saved);
+    savedDocument (*plugin, savedAgain);
+    EXPECT_EQ (saved, savedAgain);
+
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getTagName(), "PelloryState");
+    EXPECT_EQ (document->getStringAttribute ("cutVer"), "2");
+
+    int params = 0;
+
+    for (const auto* child : document->getChildWithTagNameIterator ("PARAM"))
+    {
+        ++params;
+        EXPECT_TRUE (child->hasAttribute ("id") && child->hasAttribute ("value"));
+    }
+
+    EXPECT_EQ (params, 43);
+    ASSERT_GT (document->getNumChildElements(), 0);
+    const auto* envelopes = document->getChildElement (document->getNumChildElements() - 1);
+    EXPECT_EQ (envelopes->getTagName(), "envelopes");
+    ASSERT_GE (envelopes->getNumChildElements(), 5);
+    EXPECT_EQ (envelopes->getChildElement (0)->getTagName(), "pitch");
+    EXPECT_EQ (envelopes->getChildElement (4)->getTagName(), "harm");
+
+    // The document carries the parameter as it was when saved.
+    const auto* lengthBefore = original->getChildByAttribute ("id", "length");
+    const auto* lengthAfter = document->getChildByAttribute ("id", "length");
+    ASSERT_TRUE (lengthBefore != nullptr && lengthAfter != nullptr);
+    EXPECT_NE (lengthBefore->getDoubleAttribute ("value"), lengthAfter->getDoubleAttribute ("value"));
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
