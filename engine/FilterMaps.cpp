@@ -14,17 +14,6 @@ namespace
     float limit01 (float k) noexcept { return std::clamp (k, 0.0f, 1.0f); }
 }
 
-double FilterMaps::smoothLog (double smoothed, double target, double coefficient) noexcept
-{
-    if (smoothed <= 0.0)
-        return target;
-
-    if (smoothed == target)
-        return smoothed;
-
-    return smoothed * std::pow (target / smoothed, 1.0 - coefficient);
-}
-
 float FilterMaps::lowCutCutoff (float h, float edge) noexcept
 {
     float f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 /** Cutoff smoothing, cutoff remaps and blend weights of the effect chain's filters.
 
@@ -16,7 +17,16 @@ struct FilterMaps
         @param target       the target in Hz
         @param coefficient  the one-pole coefficient, exp (-1 / (time constant * rate))
     */
-    static double smoothLog (double smoothed, double target, double coefficient) noexcept;
+    static double smoothLog (double smoothed, double target, double coefficient) noexcept
+    {
+        if (smoothed <= 0.0)
+            return target;
+
+        if (smoothed == target)
+            return smoothed;
+
+        return smoothed * std::pow (target / smoothed, 1.0 - coefficient);
+    }
 
     /** The smooth step (3 - 2k) k^2 of a position k already limited to 0..1. */
     static float smoothStep (float k) noexcept { return (3.0f - 2.0f * k) * k * k; }

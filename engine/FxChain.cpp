@@ -29,6 +29,21 @@ namespace
         return std::max (params.length * 0.001f, 0.01f);
     }
 
+    /** The constant value of a curve whose points all hold the same value, if it is such a curve. */
+    std::optional<float> constantValue (const Envelope& curve) noexcept
+    {
+        if (curve.points.empty())
+            return curve.kind == 0 ? 50.0f : 0.0f;
+
+        const auto v = curve.points.front().v;
+
+        for (const auto& point : curve.points)
+            if (point.v != v)
+                return std::nullopt;
+
+        return v;
+    }
+
     /** Whether a cutoff moved far enough from the last one to recompute coefficients. */
     bool movedBeyond (float value, float last, float tolerance) noexcept
     {
@@ -116,6 +131,7 @@ void Tolvane::FxChain::reset() noexcept
     resetMaster();
     analogHasLast = false;
     analogLastInput = 0.0;
+    analogLastIntegral = 0.0;
     noise.setSeed (7);
     fxTypeNow = fxTypeBefore = -1;
     fxFade = 1.0f;
@@ -244,7 +260,7 @@ void Tolvane::FxChain::updateEq (float shape, bool tilt) noexcept
 float Tolvane::FxChain::applyShaper (int type, float b, float amount, bool addNoise) noexcept
 {
     if (type == Shaper::analog)
-        return Shaper::processAnalog (b, amount, addNoise, { analogLastInput, analogHasLast, noise });
+        return Shaper::processAnalog (b, amount, addNoise, { analogLastInput, analogLastIntegral, analogHasLast, noise });
 
     return Shaper::distort (b, type, amount);
 }
@@ -298,6 +314,12 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
     const auto lengthSeconds = (double) kickLengthSeconds (params);
 
     const auto serial = params.fxSerial;
+    const auto fxType = params.fxType;
+    const auto addNoise = params.fxNoise;
+    const auto distHP = params.distHP;
+    const auto distLP = params.distLP;
+    const auto distAmt = params.distAmt;
+    const auto flatMix = constantValue (envelopes.dist);   // a flat mix curve needs no lookups
     const auto amountCurveOn = envelopes.curveOn[Curve::distAmt];
     const auto gainCurveOn = envelopes.curveOn[Curve::distGain];
     const auto eqCurveOn = envelopes.curveOn[Curve::eqShape];
@@ -310,15 +332,15 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
 
         const auto crossfading = serial && fxFade < 1.0f;
 
-        if (params.fxType > 0 || (crossfading && fxTypeBefore > 0))
+        if (fxType > 0 || (crossfading && fxTypeBefore > 0))
         {
-            auto mix = envelopes.dist.valueAt (tn);
+            auto mix = flatMix.has_value() ? *flatMix : envelopes.dist.valueAt (tn);
             auto b = x;
 
             if (! serial)
             {
-                const auto hp = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : params.distHP;
-                const auto lp = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : params.distLP;
+                const auto hp = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : distHP;
+                const auto lp = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : distLP;
 
                 if (hpCurveOn && movedBeyond (hp, distHighPassCutoff, 0.003f))
                 {
@@ -339,14 +361,14 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
                     b = distLowPass.processSample (0, b);
             }
 
-            const auto amount = amountCurveOn ? curveValue (envelopes, Curve::distAmt, tn) : params.distAmt;
+            const auto amount = amountCurveOn ? curveValue (envelopes, Curve::distAmt, tn) : distAmt;
             const auto gain = gainCurveOn ? dbToGain (curveValue (envelopes, Curve::distGain, tn)) : blockGain;
 
             float w;
 
             if (! crossfading)
             {
-                w = applyShaper (params.fxType, b, amount, params.fxNoise);
+                w = applyShaper (fxType, b, amount, addNoise);
             }
             else
             {
@@ -355,19 +377,19 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
 
                 if (fxTypeBefore == 0)
                 {
-                    w = applyShaper (fxTypeNow, b, amount, params.fxNoise);
+                    w = applyShaper (fxTypeNow, b, amount, addNoise);
                     mix *= f;
                 }
                 else if (fxTypeNow == 0)
                 {
-                    w = applyShaper (fxTypeBefore, b, amount, params.fxNoise);
+                    w = applyShaper (fxTypeBefore, b, amount, addNoise);
                     mix *= 1.0f - f;
                 }
                 else
                 {
                     // Each shaper once: the Analog one keeps state.
-                    const auto before = applyShaper (fxTypeBefore, b, amount, params.fxNoise);
-                    const auto now = applyShaper (fxTypeNow, b, amount, params.fxNoise);
+                    const auto before = applyShaper (fxTypeBefore, b, amount, addNoise);
+                    const auto now = applyShaper (fxTypeNow, b, amount, addNoise);
                     w = before + (now - before) * f;
                 }
             }
@@ -380,7 +402,7 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
             {
                 auto s = gain * w;
 
-                const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : params.distHP;
+                const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : distHP;
                 distHighPassSmooth = FilterMaps::smoothLog (distHighPassSmooth, hpTarget, a);
                 const auto h = (float) distHighPassSmooth;
 
@@ -407,7 +429,7 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
                     distHighPassOn = false;
                 }
 
-                const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : params.distLP;
+                const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : distLP;
                 distLowPassSmooth = FilterMaps::smoothLog (distLowPassSmooth, lpTarget, a);
                 const auto l = (float) distLowPassSmooth;
 
@@ -438,19 +460,32 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
             }
         }
 
+        // With its curve on, the EQ follows the curve sample by sample; otherwise its design
+        // holds for the whole stretch and it runs over the block below.
         if (eqCurveOn)
+        {
             updateEq (curveValue (envelopes, Curve::eqShape, tn) / 10.0f, params.shapeTilt);
 
-        if (eqOn)
-        {
-            out = eqFilterA.processSample (out);
+            if (eqOn)
+            {
+                out = eqFilterA.processSample (out);
 
-            // The tilt's low shelf only runs while the EQ is on.
-            if (params.shapeTilt)
-                out = eqFilterB.processSample (out);
+                // The tilt's low shelf only runs while the EQ is on.
+                if (params.shapeTilt)
+                    out = eqFilterB.processSample (out);
+            }
         }
 
         y[i] = out;
+    }
+
+    if (! eqCurveOn && eqOn)
+    {
+        const juce::dsp::ProcessContextReplacing<float> context (up);
+        eqFilterA.process (context);
+
+        if (params.shapeTilt)
+            eqFilterB.process (context);
     }
 
     distHighPass.snapToZero();

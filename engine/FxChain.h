@@ -94,6 +94,7 @@ public:
     double noteTime = 1.0e9;
 
     double analogLastInput = 0.0;                                        ///< previous driven input of the Analog shaper
+    double analogLastIntegral = 0.0;                                     ///< the shaper's antiderivative at that input
     bool analogHasLast = false;
     juce::Random noise { 7 };                                            ///< noise of the Analog shaper
 

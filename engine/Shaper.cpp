@@ -65,6 +65,7 @@ float Shaper::processAnalog (float b, float amount, bool addNoise, AnalogState s
     if (addNoise)
         u += (0.0004 + 0.0012 * (double) amount) * (2.0 * r - 1.0);
 
+    const auto integral = analogIntegral (u);
     double w;
 
     if (state.hasLast)
@@ -73,7 +74,7 @@ float Shaper::processAnalog (float b, float amount, bool addNoise, AnalogState s
         const auto du = u - p;
 
         if (std::abs (du) >= 1.0e-6)
-            w = (analogIntegral (u) - analogIntegral (p)) / du;
+            w = (integral - state.lastIntegral) / du;
         else
             w = analogCurve (0.5 * (u + p));
     }
@@ -83,6 +84,7 @@ float Shaper::processAnalog (float b, float amount, bool addNoise, AnalogState s
     }
 
     state.lastInput = u;
+    state.lastIntegral = integral;
     state.hasLast = true;
     return (float) w;
 }

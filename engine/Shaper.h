@@ -33,7 +33,8 @@ struct Shaper
     struct AnalogState
     {
         double& lastInput;      ///< previous driven input
-        bool& hasLast;          ///< lastInput is valid
+        double& lastIntegral;   ///< analogIntegral of lastInput, kept so each sample needs one
+        bool& hasLast;          ///< lastInput and lastIntegral are valid
         juce::Random& noise;    ///< noise source; steps once per evaluation
     };
 

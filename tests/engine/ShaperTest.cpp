@@ -67,10 +67,10 @@ TEST (Shaper, AnalogCurveAndItsAntiderivative)
 
 TEST (Shaper, AnalogUsesAntiderivativeDifferences)
 {
-    double last = 0.0;
+    double last = 0.0, lastIntegral = 0.0;
     bool hasLast = false;
     juce::Random noise (7);
-    const Shaper::AnalogState state { last, hasLast, noise };
+    const Shaper::AnalogState state { last, lastIntegral, hasLast, noise };
 
     // Amount 0.5 drives by 24 * 0.25 + 1 = 7.
     const auto first = Shaper::processAnalog (0.1f, 0.5f, false, state);
@@ -88,11 +88,11 @@ TEST (Shaper, AnalogUsesAntiderivativeDifferences)
 
 TEST (Shaper, AnalogNoiseStepsOnEveryEvaluation)
 {
-    double last = 0.0;
+    double last = 0.0, lastIntegral = 0.0;
     bool hasLast = false;
     juce::Random noise (7);
     juce::Random reference (7);
-    const Shaper::AnalogState state { last, hasLast, noise };
+    const Shaper::AnalogState state { last, lastIntegral, hasLast, noise };
 
     EXPECT_EQ (Shaper::processAnalog (0.0f, 0.0f, false, state), 0.0f) << "silence stays silent without noise";
     reference.nextFloat();
@@ -120,10 +120,10 @@ TEST (Shaper, AnalogAntiAliasingLowersFoldedHarmonics)
     constexpr int n = 4800;                        // 20 Hz bins
     constexpr double rate = 96000.0, freq = 7000.0;
 
-    double last = 0.0;
+    double last = 0.0, lastIntegral = 0.0;
     bool hasLast = false;
     juce::Random noise (7);
-    const Shaper::AnalogState state { last, hasLast, noise };
+    const Shaper::AnalogState state { last, lastIntegral, hasLast, noise };
 
     std::vector<double> shaped (n), plain (n);
 
