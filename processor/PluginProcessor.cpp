@@ -2,7 +2,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/ClickLayer.h"
 #include "processor/ParameterLayout.h"
-#include "processor/PresetFolders.h"
 
 #include <cmath>
 
@@ -76,7 +75,7 @@ PelloryProcessor::PelloryProcessor()
     clickName = ClickLayer::builtinClickName;
     activeClick.store (builtinClick);
 
-    PresetFolders::clickDirectory();
+    clickDirectory();
 
     // Still to come here: loading the first preset named "default" and clearing the undo history.
 }
