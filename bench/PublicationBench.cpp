@@ -1,7 +1,9 @@
 // Cost of publishing curves: the lock spans are integrated over every sample of the kick on the
 // message thread, so a long kick at a high rate with a lock on every cycle is the worst case.
+// The whole publication should take well under an editor frame (aim: under 10 ms).
 
 #include "engine/EnvelopeSet.h"
+#include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,4 +89,29 @@ static void BM_SearchPerSampleBaseline (benchmark::State& state)
 }
 BENCHMARK (BM_SearchPerSampleBaseline)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+static void BM_SetEnvelopes (benchmark::State& state)
+{
+    PelloryProcessor processor;
+    processor.prepareToPlay (sampleRate, 512);
+    processor.setParam ("length", kickSeconds * 1000.0f);
+    const auto set = lockedKick();
+
+    for (auto _ : state)
+        processor.setEnvelopes (set);
+
+    state.counters["locks"] = (double) processor.getEnvelopes()->lockSpans.size();
+}
+BENCHMARK (BM_SetEnvelopes)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

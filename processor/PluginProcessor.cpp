@@ -39,6 +39,12 @@ namespace
         { "glide", &S::glide },
     };
 
+    // The parameters whose changes reach parameterChanged, in the order they are listened to.
+    constexpr const char* curveMovingParameters[] {
+        "length", "distType", "fxType", "pitchOffset", "oscHarm", "distMix",
+        "clickHP", "clickLP", "masterHP", "masterLP", "importSplit", "clickOn"
+    };
+
     // Samples smaller than this leave the callback as exact zeros.
     constexpr float silenceFloor = 1.0e-25f;
 
@@ -64,10 +70,12 @@ PelloryProcessor::PelloryProcessor()
     previewEngine.prepare (44100.0, 512);
     subBlockMidi.ensureSize (subBlockMidiBytes);
 
-    parameters.state.setProperty ("cutVer", 2, nullptr);
+    for (const auto* id : curveMovingParameters)
+        parameters.addParameterListener (id, this);
 
-    // Still to come here: listening to the twelve curve-moving parameters and to the state
-    // tree, with the state cache refreshed from it.
+    parameters.state.setProperty ("cutVer", 2, nullptr);
+    parameters.state.addListener (this);
+    refreshStateCache();
 
     cachedLength = readParams().length;
 
@@ -80,7 +88,14 @@ PelloryProcessor::PelloryProcessor()
     // Still to come here: loading the first preset named "default" and clearing the undo history.
 }
 
-PelloryProcessor::~PelloryProcessor() = default;
+PelloryProcessor::~PelloryProcessor()
+{
+    for (const auto* id : curveMovingParameters)
+        parameters.removeParameterListener (id, this);
+
+    cancelPendingUpdate();
+    parameters.state.removeListener (this);
+}
 
 //==============================================================================
 void PelloryProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -95,7 +110,8 @@ void PelloryProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     preparedBlockSize = maximumExpectedSamplesPerBlock;
 
     // The phase locks depend on the rate: the curves are re-published when it moved.
-    juce::ignoreUnused (moved);
+    if (moved > 0.5)
+        setEnvelopes (*getEnvelopes());
 
     previewEngine.prepare (sampleRate, 512);
     setLatencySamples (liveEngine.getLookahead());

@@ -24,7 +24,10 @@
     source and shape pointers with atomic loads; everything else is message-thread work. The
     editors read several members directly.
 */
-class PelloryProcessor : public juce::AudioProcessor
+class PelloryProcessor : public juce::AudioProcessor,
+                         private juce::ValueTree::Listener,
+                         private juce::AudioProcessorValueTreeState::Listener,
+                         private juce::AsyncUpdater
 {
 public:
     /** Builds the output bus, the 43 parameters, the default curves, both engines and the
@@ -103,6 +106,42 @@ public:
         @param position  -1..1 (limited); 0 is the centre 8192, +1 gives 16383 and -1 gives 1
     */
     void setBend (float position);
+
+    //==============================================================================
+    /** Publishes a curve set to the audio thread and to every reader, the only way curves are
+        published. Completes the set first (region thresholds from the state, lock spans for the
+        current length at hostSampleRate, key-tracking start, knob-curve flags), swaps it in under
+        envLock, and then moves oscHarm, distMix and every knob with a curve of two or more points
+        to what the curves say. Message thread (or the thread that calls prepareToPlay).
+        @param set  the curves; callers pass a copy or move their working set in
+    */
+    void setEnvelopes (EnvelopeSet set);
+
+    /** Sets a parameter from a plain value through the notifying set, without a gesture, so that
+        the host and every listener hear it. The value is limited to the parameter's range and
+        snapped to its interval. An id the tree does not hold does nothing. */
+    void setParam (const juce::String& id, float plainValue);
+
+    /** Copies the nine cached state properties from the state tree into stateCache (defaults
+        for absent ones). Called whenever the state tree changes. */
+    void refreshStateCache();
+
+    /** Listener of the twelve parameters that move curves: couples distType and fxType, then
+        schedules the asynchronous update. Any thread.
+        @param newValue  the plain value (for distType and fxType the choice index)
+    */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** The asynchronous update on the message thread: rescales the curves after a length change,
+        makes the harm, dist and knob curves follow their knobs, re-publishes, records a moved
+        crossover, and increments stateVersion. */
+    void handleAsyncUpdate() override;
+
+    /** Any change in the state tree refreshes the state cache. */
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    /** Replacing the state tree refreshes the state cache. */
+    void valueTreeRedirected (juce::ValueTree&) override;
 
     //==============================================================================
     /** Installs a click layer and writes its state properties: the path, and the audio only for
@@ -256,6 +295,9 @@ private:
     /** Renders the block with the live engine in pieces of at most the prepared size. */
     void renderWithLiveEngine (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
                                const KickParams& params, const EnvelopeSet& envelopes) noexcept;
+
+    /** The current plain value of a parameter, 0 for an id the tree does not hold. */
+    float parameterValue (const juce::String& id) const;
 
     /** Adds one three-byte channel message at sample 0 to the editor's queue. */
     void queueMidi (std::uint8_t status, std::uint8_t data1, std::uint8_t data2);

@@ -1,4 +1,5 @@
 #include "engine/EnvelopeSet.h"
+#include "engine/Tolvane.h"
 #include "support/CurveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -255,5 +256,60 @@ TEST (PhaseLocks, CaptureKeepsThePhaseThePointHasNow)
             EXPECT_EQ (outside.points[i].lock, pitch.points[i].lock) << index;
             EXPECT_EQ (outside.points[i].lp, pitch.points[i].lp) << index;
         }
+    }
+}
+
+TEST (PhaseLocks, ARenderLandsTheOscillatorOnEachLockPhase)
+{
+    const double sampleRate = 48000.0;
+    KickParams params;
+    params.length = 600.0f;
+    const float lengthSeconds = std::max (params.length * 0.001f, 0.01f);
+    const double samplesPerUnit = (double) lengthSeconds * sampleRate;
+
+    EnvelopeSet set;
+    const std::vector<float> lockTimes { 0.02f, 0.1f, 0.35f, 0.7f };
+
+    for (float t : lockTimes)
+    {
+        const auto index = (std::size_t) set.pitch.insertPointOnCurve (t);
+        set.pitch.points[index].lock = true;
+    }
+
+    // Lock phases a good way off the phases the curve alone gives.
+    std::vector<LockSpan> unusedSpans;
+    std::vector<float> natural;
+    set.pitch.computePhaseLocks (lengthSeconds, sampleRate, unusedSpans, &natural);
+    ASSERT_EQ (natural.size(), lockTimes.size());
+
+    std::size_t lock = 0;
+
+    for (auto& p : set.pitch.points)
+    {
+        if (p.lock)
+        {
+            p.lp = std::fmod (natural[lock] + 0.3f + 0.1f * (float) lock, 1.0f);
+            ++lock;
+        }
+    }
+
+    set.pitch.computePhaseLocks (lengthSeconds, sampleRate, set.lockSpans, nullptr);
+
+    Tolvane engine;
+    engine.prepare (sampleRate, 512);
+    std::vector<float> phase;
+    engine.tracePhase = &phase;
+    juce::AudioBuffer<float> out;
+    engine.renderOneShot (out, 36, params, set);
+
+    for (const auto& p : set.pitch.points)
+    {
+        if (! p.lock)
+            continue;
+
+        // The oscillator's phase at the lock is its phase on the first sample at or after it.
+        const auto k = (std::size_t) std::ceil ((double) p.t * samplesPerUnit);
+        ASSERT_LT (k, phase.size());
+        EXPECT_NEAR (std::remainder (phase[k] - p.lp, 1.0f), 0.0f, 2.0e-3f) << "lock at " << p.t;
     }
 }

@@ -1,0 +1,228 @@
+// Curve publication and the synchronisation of knobs and curves.
+//
+// setEnvelopes is the only writer of the published curve set: it completes the set, swaps it in
+// under the spin lock and then moves the tied knobs to what the curves say. The asynchronous
+// update goes the other way: after a parameter change it moves the curves to what the knobs say
+// and publishes them again.
+
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    /** The largest value of a curve, at least 0 (0 for an empty curve). */
+    float peakOf (const Envelope& envelope) noexcept
+    {
+        float peak = 0.0f;
+
+        for (const auto& p : envelope.points)
+            peak = std::max (peak, p.v);
+
+        return peak;
+    }
+
+    /** Moves a curve to its knob: a curve at zero becomes flat at the knob, any other curve is
+        scaled so that its peak lands on the knob. */
+    void followKnob (Envelope& envelope, float knob) noexcept
+    {
+        const float peak = peakOf (envelope);
+
+        if (envelope.points.empty() || std::abs (knob - peak) <= 1.0e-4f)
+            return;
+
+        for (auto& p : envelope.points)
+            p.v = juce::jlimit (0.0f, 1.0f, peak < 1.0e-4f ? knob : p.v * knob / peak);
+    }
+
+    /** True when a knob curve has two or more points whose values are not all within 1e-4 of the
+        first point's value. */
+    bool isCurveOn (const Envelope& envelope) noexcept
+    {
+        const auto& points = envelope.points;
+
+        if (points.size() < 2)
+            return false;
+
+        return std::any_of (points.begin() + 1, points.end(),
+                            [first = points.front().v] (const EnvelopePoint& p) { return std::abs (p.v - first) > 1.0e-4f; });
+    }
+}
+
+//==============================================================================
+void PelloryProcessor::setEnvelopes (EnvelopeSet set)
+{
+    const auto lengthMs = readParams().length;
+    const auto& state = parameters.state;
+
+    set.hzAttack = (float) (double) state.getProperty ("hzAttack", 4000.0);
+    set.hzPunch = (float) (double) state.getProperty ("hzPunch", 262.0);
+    set.hzBody = (float) (double) state.getProperty ("hzBody", 65.0);
+
+    set.pitch.computePhaseLocks (std::max (lengthMs * 0.001f, 0.01f), hostSampleRate, set.lockSpans, nullptr);
+
+    set.kfTime = -1.0f;
+
+    for (const auto& p : set.pitch.points)
+    {
+        if (p.kf)
+        {
+            set.kfTime = p.t;
+            break;
+        }
+    }
+
+    for (int slot = 0; slot < Curve::numSlots; ++slot)
+        set.curveOn[(std::size_t) slot] = isCurveOn (set.curves[(std::size_t) slot]);
+
+    const float harmPeak = peakOf (set.harm);
+    const float distPeak = peakOf (set.dist);
+
+    auto published = std::make_shared<const EnvelopeSet> (std::move (set));
+
+    {
+        const juce::SpinLock::ScopedLockType lock (envLock);
+        publishedEnvelopes = std::move (published); // the previous set is let go under the lock
+    }
+
+    if (std::abs (parameterValue ("oscHarm") - harmPeak) > 1.0e-4f)
+        setParam ("oscHarm", harmPeak);
+
+    if (std::abs (parameterValue ("distMix") - distPeak) > 1.0e-4f)
+        setParam ("distMix", distPeak);
+
+    for (int slot = 0; slot < Curve::numSlots; ++slot)
+    {
+        const auto current = getEnvelopes();
+        const auto& curve = current->curves[(std::size_t) slot];
+
+        if (curve.points.size() < 2)
+            continue;
+
+        auto* parameter = parameters.getParameter (Curve::paramId (slot));
+
+        if (parameter == nullptr)
+            continue;
+
+        const float target = parameter->getNormalisableRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, curve.points.front().v));
+        const float value = parameterValue (Curve::paramId (slot));
+
+        if (std::abs (value - target) > 1.0e-4f * std::max (std::abs (target), 1.0f))
+            setParam (Curve::paramId (slot), target);
+    }
+}
+
+//==============================================================================
+void PelloryProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "distType")
+    {
+        const float fx = parameterValue ("fxType");
+
+        if (std::abs (fx - newValue) > 0.5f && ! (newValue < 0.5f && fx > 4.5f))
+            setParam ("fxType", newValue);
+    }
+    else if (parameterID == "fxType" && ! loadingState.load())
+    {
+        const float shaper = newValue <= 4.5f ? newValue : 0.0f;
+
+        if (std::abs (parameterValue ("distType") - shaper) > 0.5f)
+            setParam ("distType", shaper);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void PelloryProcessor::handleAsyncUpdate()
+{
+    const auto lengthMs = readParams().length;
+    auto work = *getEnvelopes();
+
+    if (std::abs (lengthMs - cachedLength) > 0.01f)
+    {
+        work.rescaleForLength (cachedLength, lengthMs);
+        cachedLength = lengthMs;
+    }
+
+    followKnob (work.harm, parameterValue ("oscHarm"));
+    followKnob (work.dist, parameterValue ("distMix"));
+
+    for (int slot = 0; slot < Curve::numSlots; ++slot)
+    {
+        auto& curve = work.curves[(std::size_t) slot];
+        auto* parameter = parameters.getParameter (Curve::paramId (slot));
+
+        if (curve.points.size() < 2 || parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        const float knob = juce::jlimit (range.start, range.end, parameterValue (Curve::paramId (slot)));
+        const float shift = range.convertTo0to1 (knob) - curve.points.front().v;
+
+        if (std::abs (shift) > 1.0e-4f)
+            for (auto& p : curve.points)
+                p.v = juce::jlimit (0.0f, 1.0f, p.v + shift);
+    }
+
+    setEnvelopes (std::move (work));
+
+    const float split = parameterValue ("importSplit");
+
+    if (std::abs (split - cachedImportSplit) > 0.5f)
+    {
+        cachedImportSplit = split;
+
+        if (stateCache.importChoice.load() != 1)
+        {
+            // Re-analysis of an imported kick for the new crossover lands with the import
+            // operations: resplit (false);
+        }
+    }
+
+    ++stateVersion;
+}
+
+//==============================================================================
+void PelloryProcessor::setParam (const juce::String& id, float plainValue)
+{
+    if (auto* parameter = parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+float PelloryProcessor::parameterValue (const juce::String& id) const
+{
+    const auto* value = parameters.getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+//==============================================================================
+void PelloryProcessor::refreshStateCache()
+{
+    static const juce::Identifier kDriveScale ("driveScale"), kShapeTilt ("shapeTilt"), kKeyHome ("keyHome"),
+                                  kKickFilter ("kickFilter"), kDriveSoft ("driveSoft"), kSoftRetrigger ("softRetrigger"),
+                                  kFxSerial ("fxSerial"), kClickSoft ("clickSoft"), kImportChoice ("importChoice");
+
+    const auto& state = parameters.state;
+    const auto readInt = [&state] (const juce::Identifier& id, int fallback) { return (int) state.getProperty (id, fallback); };
+
+    stateCache.driveScale.store ((float) (double) state.getProperty (kDriveScale, 1.0));
+    stateCache.shapeTilt.store (readInt (kShapeTilt, 0));
+    stateCache.keyHome.store (readInt (kKeyHome, 36));
+    stateCache.kickFilter.store (readInt (kKickFilter, 0));
+    stateCache.driveSoft.store (readInt (kDriveSoft, 0));
+    stateCache.softRetrigger.store (readInt (kSoftRetrigger, 1));
+    stateCache.fxSerial.store (readInt (kFxSerial, 0));
+    stateCache.clickSoft.store (readInt (kClickSoft, 0));
+    stateCache.importChoice.store (readInt (kImportChoice, 0));
+}
+
+void PelloryProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    refreshStateCache();
+}
+
+void PelloryProcessor::valueTreeRedirected (juce::ValueTree&)
+{
+    refreshStateCache();
+}
