@@ -179,6 +179,7 @@ TEST_F (CurvePublication, CurvesFollowTheirKnobsInTheUpdate)
         set.dist = makeCurve (1, { { 0.0f, 0.5f }, { 0.5f, 0.25f }, { 1.0f, 0.1f } });
         set.curves[Curve::masterHP] = makeCurve (1, { { 0.0f, 0.2f }, { 0.5f, 0.5f }, { 1.0f, 0.9f } });
         set.curves[Curve::oscDrive] = makeCurve (1, { { 0.0f, 0.1f }, { 1.0f, 0.4f } });
+        set.curves[Curve::eqShape] = makeCurve (1, { { 0.0f, 0.9f } });
     });
     runUpdate();
 
@@ -186,6 +187,7 @@ TEST_F (CurvePublication, CurvesFollowTheirKnobsInTheUpdate)
     processor.setParam ("distMix", 1.0f);
     processor.setParam ("masterHP", 200.0f);
     processor.setParam ("oscDrive", 0.5f); // not listened to: follows at the next update
+    processor.setParam ("eqShape", -4.0f);
     runUpdate();
 
     const auto& set = published();
@@ -195,12 +197,14 @@ TEST_F (CurvePublication, CurvesFollowTheirKnobsInTheUpdate)
     const float shift = curveValueOf ("masterHP", 200.0f) - 0.2f;
     expectValues (set.curves[Curve::masterHP], { 0.2f + shift, 0.5f + shift, 1.0f }, "knob curve shifted, limited to 1");
     expectValues (set.curves[Curve::oscDrive], { 0.5f, 0.8f }, "knob curve of a knob that is not listened to");
+    expectValues (set.curves[Curve::eqShape], { 0.9f }, "a single point does not follow its knob");
 
     // The knobs now sit on their curves: publishing moved none of them.
     EXPECT_NEAR (value ("masterHP"), 200.0f, 0.02f);
     EXPECT_NEAR (value ("oscHarm"), 0.7f, 1.0e-6f);
     EXPECT_NEAR (value ("distMix"), 1.0f, 1.0e-6f);
     EXPECT_NEAR (value ("oscDrive"), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (value ("eqShape"), -4.0f, 1.0e-6f);
 }
 
 TEST_F (CurvePublication, TheLengthRescalesTheCurvesOnce)
