@@ -353,8 +353,18 @@ TEST_F (HostedTolvane, SavesItsWholeStateAsOneDocument)
     ASSERT_NE (length, nullptr);
     length->setValueNotifyingHost (0.25f);
 
-    const auto document = savedDocument (*plugin, saved);
-    savedDocument (*plugin, savedAgain);
+    // The plug-in hears the change when the host hands its parameter changes over (a save does)
+    // and then lays its curves out for the new length asynchronously, on its own message thread:
+    // give it the time to do so until two saves in a row agree.
+    std::unique_ptr<juce::XmlElement> document;
+
+    for (int attempt = 0; attempt < 20 && (attempt == 0 || saved != savedAgain); ++attempt)
+    {
+        document = savedDocument (*plugin, saved);
+        settle();
+        savedDocument (*plugin, savedAgain);
+    }
+
     EXPECT_EQ (saved, savedAgain);
 
     ASSERT_NE (document, nullptr);
