@@ -199,6 +199,12 @@ public:
     static juce::File clickDirectory();
 
     //==============================================================================
+    /** Every preset name of the user folder, the system folder and the factory archive, a user
+        preset hiding a system or factory preset of the same name, sorted ignoring letter case.
+        Message thread. */
+    juce::StringArray listPresets() const;
+
+    //==============================================================================
     /** State properties cached for the audio thread (copies of the state-tree properties of the
         same names, with their defaults when absent). */
     struct StateCache
