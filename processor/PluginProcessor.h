@@ -204,6 +204,19 @@ public:
         Message thread. */
     juce::StringArray listPresets() const;
 
+    /** Saves the current kick as a user preset.
+
+        The typed name is cleaned (PresetLibrary::cleanTypedName); "/" in it makes sub-folders
+        of the user's preset folder. The document carries the cleaned name and no window scale.
+        It is written beside the target and renamed into place, so a failed save leaves an
+        existing preset of that name as it was; presetName takes the cleaned name only when
+        the save succeeded. Message thread.
+        @returns the empty text on success, else a message for the user: "Type a name for the
+                 preset", "Cannot read the current kick", the folder's full path with its
+                 problem, "Cannot create …", "Cannot write …" or "The preset was not written: …"
+    */
+    juce::String savePreset (const juce::String& name);
+
     //==============================================================================
     /** State properties cached for the audio thread (copies of the state-tree properties of the
         same names, with their defaults when absent). */

@@ -259,3 +259,28 @@ juce::StringArray PelloryProcessor::listPresets() const
 {
     return PresetLibrary::listPresets (presetDirectory(), PresetFolders::systemPresetFolder());
 }
+
+juce::String PelloryProcessor::savePreset (const juce::String& name)
+{
+    const auto cleaned = PresetLibrary::cleanTypedName (name);
+
+    if (cleaned.isEmpty())
+        return "Type a name for the preset";
+
+    auto document = createStateXml();
+
+    if (document == nullptr)
+        return "Cannot read the current kick";
+
+    // The file carries the name it is saved under, but the instance takes that name only once
+    // the file is in place.
+    document->setAttribute ("presetName", cleaned);
+    document->removeAttribute ("guiScale");
+
+    const auto message = PresetLibrary::writePreset (*document, presetDirectory(), cleaned);
+
+    if (message.isEmpty())
+        presetName = cleaned;
+
+    return message;
+}

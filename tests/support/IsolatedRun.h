@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+/** Runs `scenario` in a fresh copy of this test process, with HOME set to `home` and
+    XDG_RUNTIME_DIR set to `runtimeDir` (unset when empty), so that the process-wide
+    choice of the preset folder starts anew. The scenario returns its failures, one
+    per line; the child prints them and exits with 1 when there are any.
+*/
+inline void runIsolated (const juce::File& home, const juce::String& runtimeDir,
+                         const std::function<juce::String()>& scenario)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+            if (runtimeDir.isEmpty())
+                ::unsetenv ("XDG_RUNTIME_DIR");
+            else
+                ::setenv ("XDG_RUNTIME_DIR", runtimeDir.toRawUTF8(), 1);
+
+            const auto failures = scenario();
+            std::fputs (failures.toRawUTF8(), stderr);
+            std::fflush (stderr);
+            std::_Exit (failures.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
+/** Collects failure lines for runIsolated. */
+struct Checks
+{
+    juce::String failures;
+
+    void expect (bool condition, const juce::String& what)
+    {
+        if (! condition)
+            failures << what << "\n";
+    }
+
+    void expectSame (const juce::File& actual, const juce::File& expected, const juce::String& what)
+    {
+        expect (actual == expected, what + ": got \"" + actual.getFullPathName()
+                                        + "\", expected \"" + expected.getFullPathName() + "\"");
+    }
+
+    template <typename T>
+    void expectEqual (const T& actual, const T& expected, const juce::String& what)
+    {
+        expect (actual == expected, what + ": got [" + juce::String (actual) + "], expected ["
+                                        + juce::String (expected) + "]");
+    }
+};
