@@ -35,6 +35,7 @@ public:
     PelloryProcessor();
     ~PelloryProcessor() override;
 
+    //=======================================================================
     //==============================================================================
     const juce::String getName() const override { return "Tolvane"; }
 
@@ -72,6 +73,7 @@ public:
     /** True exactly when the main output is mono or stereo; the input side is not examined. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    //=======================================================================
     //==============================================================================
     /** The 43 parameters in host order; called once, by the constructor. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
@@ -107,6 +109,7 @@ public:
     */
     void setBend (float position);
 
+    //=======================================================================
     //==============================================================================
     /** Publishes a curve set to the audio thread and to every reader, the only way curves are
         published. Completes the set first (region thresholds from the state, lock spans for the
@@ -143,6 +146,7 @@ public:
     /** Replacing the state tree refreshes the state cache. */
     void valueTreeRedirected (juce::ValueTree&) override;
 
+    //=======================================================================
     //==============================================================================
     /** Installs a click layer and writes its state properties: the path, and the audio only for
         a click that exists nowhere else (not built-in, not from the factory). Publishes it to the
@@ -184,6 +188,7 @@ public:
         is no wave table removes the wave table. */
     void setOscShape (const OscShape& shape);
 
+    //=======================================================================
     //==============================================================================
     /** The user's preset folder, chosen once per process (shared by all instances). */
     static juce::File presetDirectory();
@@ -198,6 +203,7 @@ public:
     /** The click folder inside the preset folder, created when missing. */
     static juce::File clickDirectory();
 
+    //=======================================================================
     //==============================================================================
     /** Every preset name of the user folder, the system folder and the factory archive, a user
         preset hiding a system or factory preset of the same name, sorted ignoring letter case.
@@ -217,6 +223,29 @@ public:
     */
     juce::String savePreset (const juce::String& name);
 
+    //==============================================================================
+    /** The user's clicks: every .wav, .aif, .aiff and .flac file under the click folder, named
+        by its path in the folder up to the last "." with "/" between folders, sorted ignoring
+        letter case. Message thread. (ClickLibrary.cpp) */
+    juce::StringArray listClicks() const;
+
+    /** Installs the first user click whose name (its path in the click folder up to the last
+        ".") equals name exactly; nothing happens when none does. Message thread. */
+    void loadClickByName (const juce::String& name);
+
+    /** The compiled-in click names in the order of their numbers ("Click 1" ... "Click 11"). */
+    static juce::StringArray factoryClickNames();
+
+    /** Saves the current click into the click folder as a 24-bit WAV file named by the typed
+        name (cleaned as every typed file name; "/" makes sub-folders) and installs it from there.
+        A masked click is saved with the oscillator ducking folded in; the saved audio peaks at
+        0.999 at most. The file is written beside the target and renamed onto it when complete,
+        so a failed save leaves an existing click of that name as it was. Message thread.
+        @returns the empty text on success, else the message for the user
+    */
+    juce::String saveClickToLibrary (const juce::String& name);
+
+    //=======================================================================
     //==============================================================================
     /** State properties cached for the audio thread (copies of the state-tree properties of the
         same names, with their defaults when absent). */
