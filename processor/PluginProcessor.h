@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 /** The Tolvane instrument as the host sees it: one per plug-in instance.
 
@@ -68,7 +70,11 @@ public:
     /** The host's save: the state document of createStateXml, wrapped by copyXmlToBinary into
         destData; destData is left alone when there is no document. (StateDocument.cpp) */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void*, int) override {}
+
+    /** The host's restore: unwraps the document with getXmlFromBinary and applies it with
+        applyStateXml. Data that yields no document (or nests absurdly deep) changes nothing.
+        (StateRestore.cpp) */
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** True exactly when the main output is mono or stereo; the input side is not examined. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -247,6 +253,100 @@ public:
 
     //=======================================================================
     //==============================================================================
+    /** Makes a state document the current kick: migrates a document of the older layout, fills
+        in missing parameters, replaces the state tree, and rebuilds the curves, the source kick,
+        the wave table and the click layer from it. A root other than "PelloryState" (in any
+        letter case) changes nothing. Records no undo step. Message thread. (StateRestore.cpp) */
+    void applyStateXml (const juce::XmlElement& xml);
+
+    /** One undo step: the kick at the moment an edit began. Copies share the click and the
+        document (both immutable). */
+    struct Snapshot
+    {
+        /** A full copy of the published curves. */
+        EnvelopeSet envelopes;
+
+        /** The length parameter in ms. */
+        float length = 600.0f;
+
+        /** The pitchOffset parameter in semitones. */
+        float pitchOffset = 0.0f;
+
+        /** The click layer when the step was taken with the click (it may then be null). */
+        std::shared_ptr<const ClickSample> click;
+
+        /** Every ranged parameter's id and normalised value (0..1), in parameter order. */
+        std::vector<std::pair<juce::String, float>> params;
+
+        /** The whole state document for a full step; null otherwise. */
+        std::shared_ptr<const juce::XmlElement> stateXml;
+
+        /** True when the step was taken with the click. */
+        bool withClick = false;
+    };
+
+    /** The most steps the undo stack keeps; a push beyond it drops the oldest. */
+    static constexpr size_t maxUndoSteps = 64;
+
+    /** A snapshot of the current kick; changes nothing (a document is built with createStateXml).
+        (UndoHistory.cpp) */
+    Snapshot takeSnapshot (bool withClick, bool withDocument);
+
+    /** Records an undo step of the current kick and clears the redo stack. Call it before an edit
+        changes anything.
+        @param withClick     also keep the click layer (before the draw tools rewrite it)
+        @param withDocument  a full step: keep the whole state document, for operations that
+                             replace more than curves and parameters (presets, imports), so that
+                             undo gives back exactly the kick before
+    */
+    void pushUndo (bool withClick, bool withDocument = false);
+
+    /** Records a step taken earlier (an import takes its snapshot before it changes anything),
+        under the rule of pushUndo. */
+    void pushUndoStep (Snapshot step);
+
+    /** Makes the kick what the step holds: a full step applies its document and requests an
+        engine reset; other steps set the parameters, publish the curves and, when the step has
+        one, the click. */
+    void applySnapshot (const Snapshot& step);
+
+    /** Steps back one edit; the current kick goes onto the redo stack. Nothing when empty. */
+    void undo();
+
+    /** Steps forward one undone edit; the mirror of undo. Nothing when empty. */
+    void redo();
+
+    //==============================================================================
+    /** Renders the whole kick once on the preview engine, with the current click, shape,
+        curves and parameters. Message thread. (RenderExport.cpp)
+        @param buffer  receives the render (sized by the engine: one or two channels)
+        @param note    MIDI key; below 0 means the state's keyHome (36 when absent)
+    */
+    void renderPreview (juce::AudioBuffer<float>& buffer, int note);
+
+    /** Renders the kick and writes it as a 24-bit WAV file at the host's rate into "Tolvane" in
+        the private temporary folder, named "Tolvane_" + root note name + "_" + milliseconds mod
+        100000 + ".wav". A file of that name is replaced only by a complete new one.
+        @param note  as for renderPreview
+        @returns the written file, or an empty File when the folder or the file could not be made
+                 or written
+    */
+    juce::File exportToWav (int note);
+
+    /** Records a plain undo step and moves pitchOffset (limited to -24..24 semitones) so that the
+        kick's root lands on a note.
+        @param note  MIDI note number; a value that is not a number does nothing
+    */
+    void tuneRootToMidi (float note);
+
+    /** The key-tracking home key for the kick's root (pitch curve alone): the key of its pitch
+        class in 55..66. */
+    int homeForRoot() const;
+
+    /** Sets the state property keyHome (no undo). */
+    void setKeyHome (int key);
+
+    //==============================================================================
     /** State properties cached for the audio thread (copies of the state-tree properties of the
         same names, with their defaults when absent). */
     struct StateCache
@@ -292,6 +392,10 @@ public:
     /** Millisecond counter (juce::Time::getMillisecondCounter) at the last audio block that held
         a note-on with a velocity above 0; 0 before the first. */
     std::atomic<std::uint32_t> lastNoteOnMs { 0 };
+
+    /** Undo steps, the newest last (at most maxUndoSteps), and the steps undone since the
+        last new edit. Message thread only. */
+    std::vector<Snapshot> undoStack, redoStack;
 
     /** Kick length in ms for which the published curves are laid out. */
     float cachedLength = 600.0f;
@@ -346,6 +450,10 @@ private:
 
     /** The current plain value of a parameter, 0 for an id the tree does not hold. */
     float parameterValue (const juce::String& id) const;
+
+    /** Derives the click layer again from the top of the kick file a restored state names. On
+        any failure (unreadable file, analysis error, empty top) the click stays as it was. */
+    void restoreImportedTop (const juce::File& file);
 
     /** Adds one three-byte channel message at sample 0 to the editor's queue. */
     void queueMidi (std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
