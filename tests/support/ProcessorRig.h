@@ -1,0 +1,89 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <memory>
+
+/** Small helpers for tests that drive a whole PelloryProcessor on the message thread. */
+namespace ProcessorRig
+{
+    /** Lets the message thread run what is pending (the processor's asynchronous update, and any
+        update that one schedules in turn). */
+    inline void settle (int milliseconds = 60)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** The current plain value of a parameter. */
+    inline float plain (const PelloryProcessor& p, const char* id)
+    {
+        const auto* value = const_cast<PelloryProcessor&> (p).parameters.getRawParameterValue (id);
+        return value != nullptr ? value->load() : std::nanf ("");
+    }
+
+    /** Sets a parameter from a plain value the way a host or an editor would (notifying). */
+    inline void setPlain (PelloryProcessor& p, const char* id, float plainValue)
+    {
+        if (auto* param = p.parameters.getParameter (id))
+            param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    }
+
+    /** The processor's state document as one line of text. */
+    inline juce::String documentText (PelloryProcessor& p)
+    {
+        const auto xml = p.createStateXml();
+        return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine()) : juce::String();
+    }
+
+    /** Parses a document text; null when it is not XML. */
+    inline std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+    {
+        return juce::parseXML (text);
+    }
+
+    /** The largest magnitude over all channels, or infinity when any sample is not finite. */
+    inline float peakOrInfinity (const juce::AudioBuffer<float>& b)
+    {
+        float peak = 0.0f;
+
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                const float s = b.getSample (c, i);
+
+                if (! std::isfinite (s))
+                    return INFINITY;
+
+                peak = std::max (peak, std::abs (s));
+            }
+
+        return peak;
+    }
+
+    /** Plays one note through processBlock (prepared at 44100 Hz, blocks of 512) and returns
+        about 0.7 s of output. */
+    inline juce::AudioBuffer<float> playNote (PelloryProcessor& p, int note = 36, int numSamples = 30000)
+    {
+        p.prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> out (2, numSamples), block (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < numSamples; start += 512)
+        {
+            const int n = std::min (512, numSamples - start);
+            block.setSize (2, n, false, false, true);
+            midi.clear();
+
+            if (start == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+
+            p.processBlock (block, midi);
+
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, start, block, c, 0, n);
+        }
+
+        return out;
+    }
+}
