@@ -394,6 +394,79 @@ TEST_F (HostedTolvane, SavesItsWholeStateAsOneDocument)
     EXPECT_NE (lengthBefore->getDoubleAttribute ("value"), lengthAfter->getDoubleAttribute ("value"));
 }
 
+TEST_F (HostedTolvane, RestoringASavedStateGivesTheSameAudioBackSampleForSample)
+{
+    const auto setByName = [this] (const char* name, float normalised)
+    {
+        for (auto* p : ownParameters())
+            if (p->getName (128) == name)
+                p->setValueNotifyingHost (normalised);
+    };
+
+    /** Saves until two saves in a row agree: the plug-in lays its curves out for new values
+        asynchronously, on its own message thread. */
+    const auto settledSave = [this]
+    {
+        juce::MemoryBlock saved, savedAgain;
+
+        for (int attempt = 0; attempt < 20 && (attempt == 0 || saved != savedAgain); ++attempt)
+        {
+            plugin->getStateInformation (saved);
+            settle();
+            plugin->getStateInformation (savedAgain);
+        }
+
+        EXPECT_EQ (saved, savedAgain);
+        return saved;
+    };
+
+    /** A note from a freshly prepared plug-in, long enough for the whole kick. */
+    const auto kick = [this]
+    {
+        plugin->releaseResources();
+        plugin->prepareToPlay (44100.0, 512);
+        settle();
+        return render (2, 44100, 512, 300);
+    };
+
+    setByName ("Length", 0.3f);
+    setByName ("Pitch Offset", 0.6f);
+    setByName ("Osc Drive", 0.4f);
+    setByName ("Dist Type", 0.5f);
+    setByName ("Low Cut", 0.2f);
+    const auto saved = settledSave();
+    const auto before = kick();
+    ASSERT_GT (measure (before, 0, 0, before.getNumSamples()).peak, soundingPeak);
+
+    for (auto* p : ownParameters())
+        p->setValueNotifyingHost (0.37f);
+
+    settledSave();
+    const auto changed = kick();
+
+    float changedBy = 0.0f;
+    for (int i = 0; i < before.getNumSamples(); ++i)
+        changedBy = std::max (changedBy, std::abs (changed.getSample (0, i) - before.getSample (0, i)));
+
+    ASSERT_GT (changedBy, 0.05f) << "the change must be audible for the test to mean anything";
+
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    settledSave();
+    const auto restored = kick();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        int firstDifference = -1;
+
+        for (int i = 0; i < before.getNumSamples() && firstDifference < 0; ++i)
+            if (restored.getSample (c, i) != before.getSample (c, i))
+                firstDifference = i;
+
+        EXPECT_EQ (firstDifference, -1) << "channel " << c << ": " << restored.getSample (c, std::max (0, firstDifference))
+                                        << " instead of " << before.getSample (c, std::max (0, firstDifference));
+    }
+}
+
 namespace
 {
     /** Prints the host side's log. A JUCE plug-in on Linux runs its own message thread when the
