@@ -458,11 +458,10 @@ void PelloryProcessor::applyStateXml (const juce::XmlElement& xml)
         }
     }
 
-    if (! clickDone && importedTop.isNotEmpty())
+    // A top file that is missing, or no regular file, counts as absent: the later ways apply.
+    if (const auto topFile = regularFileAt (importedTop); ! clickDone && topFile != juce::File())
     {
-        if (const auto file = regularFileAt (importedTop); file != juce::File())
-            restoreImportedTop (file);
-
+        restoreImportedTop (topFile);
         clickDone = true;
     }
 

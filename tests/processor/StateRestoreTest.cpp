@@ -626,13 +626,26 @@ TEST_F (StateRestoreClick, ATopThatCannotBeDerivedLeavesTheClickAsItWas)
     const auto notAudio = folder.getChildFile ("notes.wav");
     ASSERT_TRUE (notAudio.replaceWithText ("not audio"));
 
-    for (const auto& top : { folder.getChildFile ("Gone.wav"), folder, fifo, notAudio })
+    // A top file that is there but gives no top: the click before the restore stays.
     {
         PelloryProcessor p;
         ASSERT_TRUE (p.loadClickSample (userClick));
-        p.applyStateXml (*document ({}, false, top.getFullPathName()));
+        p.applyStateXml (*document ({}, false, notAudio.getFullPathName()));
+        EXPECT_EQ (p.activeClick.load()->name, "Snap");
+    }
 
-        EXPECT_EQ (p.activeClick.load()->name, "Snap") << top.getFullPathName();
+    // A top file that is missing, or is no regular file, counts as absent: the click file (or
+    // without one the built-in click) follows.
+    for (const auto& top : { folder.getChildFile ("Gone.wav"), folder, fifo })
+    {
+        for (const auto& [path, expected] : { std::pair { juce::String(), juce::String ("Built-in click") },
+                                              std::pair { userClick.getFullPathName(), juce::String ("Snap") } })
+        {
+            PelloryProcessor p;
+            p.setBlankClick();
+            p.applyStateXml (*document (path, false, top.getFullPathName()));
+            EXPECT_EQ (p.activeClick.load()->name, expected) << top.getFullPathName();
+        }
     }
 }
 
