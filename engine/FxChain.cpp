@@ -323,12 +323,14 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
     const auto amountCurveOn = envelopes.curveOn[Curve::distAmt];
     const auto gainCurveOn = envelopes.curveOn[Curve::distGain];
     const auto eqCurveOn = envelopes.curveOn[Curve::eqShape];
+    const auto needsTime = ! flatMix.has_value() || hpCurveOn || lpCurveOn || amountCurveOn || gainCurveOn || eqCurveOn;
 
     for (int i = 0; i < numUp; ++i)
     {
         const auto x = y[i];
         auto out = x;
-        const auto tn = (float) juce::jlimit (0.0, 1.0, (((double) i / factor + start) / fs + noteTime) / lengthSeconds);
+        const auto tn = needsTime ? (float) juce::jlimit (0.0, 1.0, (((double) i / factor + start) / fs + noteTime) / lengthSeconds)
+                                  : 0.0f;
 
         const auto crossfading = serial && fxFade < 1.0f;
 
@@ -512,7 +514,8 @@ void Tolvane::FxChain::processKickFilter (juce::AudioBuffer<float>& bus, int sta
 
     for (int i = start; i < end; ++i)
     {
-        const auto tn = (float) juce::jlimit (0.0, 1.0, ((double) i / fs + noteTime) / lengthSeconds);
+        const auto tn = hpCurveOn || lpCurveOn ? (float) juce::jlimit (0.0, 1.0, ((double) i / fs + noteTime) / lengthSeconds)
+                                               : 0.0f;
 
         const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::clickHP, tn) : params.clickHP;
         kickHighPassSmooth = FilterMaps::smoothLog (kickHighPassSmooth, hpTarget, a);
@@ -566,7 +569,8 @@ void Tolvane::FxChain::processMasterFilter (juce::AudioBuffer<float>& bus, int s
 
     for (int i = start; i < end; ++i)
     {
-        const auto tn = (float) juce::jlimit (0.0, 1.0, ((double) i / fs + noteTime) / lengthSeconds);
+        const auto tn = hpCurveOn || lpCurveOn ? (float) juce::jlimit (0.0, 1.0, ((double) i / fs + noteTime) / lengthSeconds)
+                                               : 0.0f;
 
         const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::masterHP, tn) : params.masterHP;
         masterHighPassSmooth = FilterMaps::smoothLog (masterHighPassSmooth, hpTarget, a);
