@@ -48,6 +48,9 @@ namespace
         juce::MidiBuffer noteOn, none;
         noteOn.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0);
 
+        // As in the audio callback.
+        const juce::ScopedNoDenormals noDenormals;
+
         for (auto _ : state)
         {
             engine.reset();

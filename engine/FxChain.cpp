@@ -85,6 +85,11 @@ void Tolvane::FxChain::prepare (double newSampleRate, int maxBlockSize)
 
     oversampler.initProcessing ((size_t) maxBlockSize);
 
+    for (auto* scratch : { &scratchBand, &scratchWet, &scratchMix, &scratchGain, &scratchAmount, &scratchFade, &scratchTime, &scratchNoise })
+        scratch->assign ((size_t) (2 * maxBlockSize), 0.0f);
+
+    scratchMode.assign ((size_t) (2 * maxBlockSize), ShaperMode::none);
+
     const juce::dsp::ProcessSpec oversampled { 2.0 * sampleRate, (juce::uint32) (2 * maxBlockSize), 1 };
     distHighPass.prepare (oversampled);
     distLowPass.prepare (oversampled);
@@ -257,10 +262,10 @@ void Tolvane::FxChain::updateEq (float shape, bool tilt) noexcept
     ShapeEq::design (2.0 * sampleRate, s, tilt, *eqFilterA.coefficients, *eqFilterB.coefficients);
 }
 
-float Tolvane::FxChain::applyShaper (int type, float b, float amount, bool addNoise) noexcept
+float Tolvane::FxChain::applyShaper (int type, float b, float amount, bool addNoise, float noiseValue) noexcept
 {
     if (type == Shaper::analog)
-        return Shaper::processAnalog (b, amount, addNoise, { analogLastInput, analogLastIntegral, analogHasLast, noise });
+        return Shaper::processAnalog (b, amount, addNoise, noiseValue, { analogLastInput, analogLastIntegral, analogHasLast });
 
     return Shaper::distort (b, type, amount);
 }
@@ -325,160 +330,240 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
     const auto eqCurveOn = envelopes.curveOn[Curve::eqShape];
     const auto needsTime = ! flatMix.has_value() || hpCurveOn || lpCurveOn || amountCurveOn || gainCurveOn || eqCurveOn;
 
+    // Three passes over the oversampled stretch: what each sample asks of the shaper, the
+    // shaper itself in a tight loop (in sample order, so the Analog shaper's memory and noise
+    // advance exactly as sample by sample), then the mix, the serial post filters and the EQ.
+    auto* band = scratchBand.data();
+    auto* wet = scratchWet.data();
+    auto* mixes = scratchMix.data();
+    auto* gains = scratchGain.data();
+    auto* amounts = scratchAmount.data();
+    auto* fades = scratchFade.data();
+    auto* times = scratchTime.data();
+    auto* modes = scratchMode.data();
+    bool anyShaping = false;
+
     for (int i = 0; i < numUp; ++i)
     {
         const auto x = y[i];
-        auto out = x;
         const auto tn = needsTime ? (float) juce::jlimit (0.0, 1.0, (((double) i / factor + start) / fs + noteTime) / lengthSeconds)
                                   : 0.0f;
+        times[i] = tn;
 
         const auto crossfading = serial && fxFade < 1.0f;
 
-        if (fxType > 0 || (crossfading && fxTypeBefore > 0))
+        if (! (fxType > 0 || (crossfading && fxTypeBefore > 0)))
         {
-            auto mix = flatMix.has_value() ? *flatMix : envelopes.dist.valueAt (tn);
-            auto b = x;
+            modes[i] = ShaperMode::none;
+            continue;
+        }
 
-            if (! serial)
+        anyShaping = true;
+        auto mix = flatMix.has_value() ? *flatMix : envelopes.dist.valueAt (tn);
+        auto b = x;
+
+        if (! serial)
+        {
+            const auto hp = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : distHP;
+            const auto lp = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : distLP;
+
+            if (hpCurveOn && movedBeyond (hp, distHighPassCutoff, 0.003f))
             {
-                const auto hp = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : distHP;
-                const auto lp = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : distLP;
-
-                if (hpCurveOn && movedBeyond (hp, distHighPassCutoff, 0.003f))
-                {
-                    distHighPass.setCutoffFrequency (limitCutoff (hp));
-                    distHighPassCutoff = hp;
-                }
-
-                if (lpCurveOn && movedBeyond (lp, distLowPassCutoff, 0.003f))
-                {
-                    distLowPass.setCutoffFrequency (limitCutoff (lp));
-                    distLowPassCutoff = lp;
-                }
-
-                if (hp > 21.0f)
-                    b = distHighPass.processSample (0, b);
-
-                if (lp < 19900.0f)
-                    b = distLowPass.processSample (0, b);
+                distHighPass.setCutoffFrequency (limitCutoff (hp));
+                distHighPassCutoff = hp;
             }
 
-            const auto amount = amountCurveOn ? curveValue (envelopes, Curve::distAmt, tn) : distAmt;
-            const auto gain = gainCurveOn ? dbToGain (curveValue (envelopes, Curve::distGain, tn)) : blockGain;
-
-            float w;
-
-            if (! crossfading)
+            if (lpCurveOn && movedBeyond (lp, distLowPassCutoff, 0.003f))
             {
-                w = applyShaper (fxType, b, amount, addNoise);
+                distLowPass.setCutoffFrequency (limitCutoff (lp));
+                distLowPassCutoff = lp;
+            }
+
+            if (hp > 21.0f)
+                b = distHighPass.processSample (0, b);
+
+            if (lp < 19900.0f)
+                b = distLowPass.processSample (0, b);
+        }
+
+        amounts[i] = amountCurveOn ? curveValue (envelopes, Curve::distAmt, tn) : distAmt;
+        gains[i] = gainCurveOn ? dbToGain (curveValue (envelopes, Curve::distGain, tn)) : blockGain;
+        band[i] = b;
+
+        if (! crossfading)
+        {
+            modes[i] = ShaperMode::plain;
+        }
+        else
+        {
+            const auto f = fxFade;
+            fxFade = std::min (1.0f, f + fadeStep);
+
+            if (fxTypeBefore == 0)
+            {
+                modes[i] = ShaperMode::newOnly;
+                mix *= f;
+            }
+            else if (fxTypeNow == 0)
+            {
+                modes[i] = ShaperMode::oldOnly;
+                mix *= 1.0f - f;
             }
             else
             {
-                const auto f = fxFade;
-                fxFade = std::min (1.0f, f + fadeStep);
-
-                if (fxTypeBefore == 0)
-                {
-                    w = applyShaper (fxTypeNow, b, amount, addNoise);
-                    mix *= f;
-                }
-                else if (fxTypeNow == 0)
-                {
-                    w = applyShaper (fxTypeBefore, b, amount, addNoise);
-                    mix *= 1.0f - f;
-                }
-                else
-                {
-                    // Each shaper once: the Analog one keeps state.
-                    const auto before = applyShaper (fxTypeBefore, b, amount, addNoise);
-                    const auto now = applyShaper (fxTypeNow, b, amount, addNoise);
-                    w = before + (now - before) * f;
-                }
-            }
-
-            if (! serial)
-            {
-                out = x + (gain * w - b) * mix;
-            }
-            else
-            {
-                auto s = gain * w;
-
-                const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : distHP;
-                distHighPassSmooth = FilterMaps::smoothLog (distHighPassSmooth, hpTarget, a);
-                const auto h = (float) distHighPassSmooth;
-
-                if (hpCurveOn || h > 20.02f)
-                {
-                    if (! distHighPassOn)
-                    {
-                        distHighPass.reset();
-                        distHighPassCutoff = -1.0f;
-                        distHighPassOn = true;
-                    }
-
-                    if (movedBeyond (h, distHighPassCutoff, 0.001f))
-                    {
-                        distHighPass.setCutoffFrequency (limitCutoff (h));
-                        distHighPassCutoff = h;
-                    }
-
-                    const auto p = distHighPass.processSample (0, s);
-                    s = h < 24.0f ? s + FilterMaps::postHighPassWeight (h) * (p - s) : p;
-                }
-                else
-                {
-                    distHighPassOn = false;
-                }
-
-                const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : distLP;
-                distLowPassSmooth = FilterMaps::smoothLog (distLowPassSmooth, lpTarget, a);
-                const auto l = (float) distLowPassSmooth;
-
-                if (lpCurveOn || l < 19980.0f)
-                {
-                    if (! distLowPassOn)
-                    {
-                        distLowPass.reset();
-                        distLowPassCutoff = -1.0f;
-                        distLowPassOn = true;
-                    }
-
-                    if (movedBeyond (l, distLowPassCutoff, 0.001f))
-                    {
-                        distLowPass.setCutoffFrequency (limitCutoff (l));
-                        distLowPassCutoff = l;
-                    }
-
-                    const auto p = distLowPass.processSample (0, s);
-                    s = l > 17000.0f ? s + FilterMaps::postLowPassWeight (l) * (p - s) : p;
-                }
-                else
-                {
-                    distLowPassOn = false;
-                }
-
-                out = x + (s - x) * mix;
+                modes[i] = ShaperMode::both;
+                fades[i] = f;
             }
         }
 
-        // With its curve on, the EQ follows the curve sample by sample; otherwise its design
-        // holds for the whole stretch and it runs over the block below.
-        if (eqCurveOn)
+        mixes[i] = mix;
+    }
+
+    if (anyShaping)
+    {
+        // The Analog shaper takes one noise value per evaluation (at most one per sample, as a
+        // crossfade is between two different types). Drawing them ahead keeps the generator's
+        // sequence and takes it off the shaper's path.
+        const auto analogIn = [this, fxType] (ShaperMode mode)
         {
-            updateEq (curveValue (envelopes, Curve::eqShape, tn) / 10.0f, params.shapeTilt);
-
-            if (eqOn)
+            switch (mode)
             {
-                out = eqFilterA.processSample (out);
+                case ShaperMode::plain:   return fxType == Shaper::analog;
+                case ShaperMode::newOnly: return fxTypeNow == Shaper::analog;
+                case ShaperMode::oldOnly: return fxTypeBefore == Shaper::analog;
+                case ShaperMode::both:    return fxTypeNow == Shaper::analog || fxTypeBefore == Shaper::analog;
+                case ShaperMode::none:
+                default:                  return false;
+            }
+        };
 
-                // The tilt's low shelf only runs while the EQ is on.
-                if (params.shapeTilt)
-                    out = eqFilterB.processSample (out);
+        auto* noiseValues = scratchNoise.data();
+
+        for (int i = 0; i < numUp; ++i)
+            if (analogIn (modes[i]))
+                noiseValues[i] = noise.nextFloat();
+
+        for (int i = 0; i < numUp; ++i)
+        {
+            const auto r = noiseValues[i];
+
+            switch (modes[i])
+            {
+                case ShaperMode::plain:   wet[i] = applyShaper (fxType, band[i], amounts[i], addNoise, r); break;
+                case ShaperMode::newOnly: wet[i] = applyShaper (fxTypeNow, band[i], amounts[i], addNoise, r); break;
+                case ShaperMode::oldOnly: wet[i] = applyShaper (fxTypeBefore, band[i], amounts[i], addNoise, r); break;
+
+                case ShaperMode::both:
+                {
+                    const auto before = applyShaper (fxTypeBefore, band[i], amounts[i], addNoise, r);
+                    const auto now = applyShaper (fxTypeNow, band[i], amounts[i], addNoise, r);
+                    wet[i] = before + (now - before) * fades[i];
+                    break;
+                }
+
+                case ShaperMode::none:
+                default:
+                    break;
             }
         }
+    }
 
-        y[i] = out;
+    if (anyShaping || eqCurveOn)
+    {
+        for (int i = 0; i < numUp; ++i)
+        {
+            const auto x = y[i];
+            auto out = x;
+            const auto tn = times[i];
+
+            if (modes[i] != ShaperMode::none)
+            {
+                const auto mix = mixes[i];
+
+                if (! serial)
+                {
+                    out = x + (gains[i] * wet[i] - band[i]) * mix;
+                }
+                else
+                {
+                    auto s = gains[i] * wet[i];
+
+                    const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : distHP;
+                    distHighPassSmooth = FilterMaps::smoothLog (distHighPassSmooth, hpTarget, a);
+                    const auto h = (float) distHighPassSmooth;
+
+                    if (hpCurveOn || h > 20.02f)
+                    {
+                        if (! distHighPassOn)
+                        {
+                            distHighPass.reset();
+                            distHighPassCutoff = -1.0f;
+                            distHighPassOn = true;
+                        }
+
+                        if (movedBeyond (h, distHighPassCutoff, 0.001f))
+                        {
+                            distHighPass.setCutoffFrequency (limitCutoff (h));
+                            distHighPassCutoff = h;
+                        }
+
+                        const auto p = distHighPass.processSample (0, s);
+                        s = h < 24.0f ? s + FilterMaps::postHighPassWeight (h) * (p - s) : p;
+                    }
+                    else
+                    {
+                        distHighPassOn = false;
+                    }
+
+                    const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : distLP;
+                    distLowPassSmooth = FilterMaps::smoothLog (distLowPassSmooth, lpTarget, a);
+                    const auto l = (float) distLowPassSmooth;
+
+                    if (lpCurveOn || l < 19980.0f)
+                    {
+                        if (! distLowPassOn)
+                        {
+                            distLowPass.reset();
+                            distLowPassCutoff = -1.0f;
+                            distLowPassOn = true;
+                        }
+
+                        if (movedBeyond (l, distLowPassCutoff, 0.001f))
+                        {
+                            distLowPass.setCutoffFrequency (limitCutoff (l));
+                            distLowPassCutoff = l;
+                        }
+
+                        const auto p = distLowPass.processSample (0, s);
+                        s = l > 17000.0f ? s + FilterMaps::postLowPassWeight (l) * (p - s) : p;
+                    }
+                    else
+                    {
+                        distLowPassOn = false;
+                    }
+
+                    out = x + (s - x) * mix;
+                }
+            }
+
+            // With its curve on, the EQ follows the curve sample by sample; otherwise its design
+            // holds for the whole stretch and it runs over the block below.
+            if (eqCurveOn)
+            {
+                updateEq (curveValue (envelopes, Curve::eqShape, tn) / 10.0f, params.shapeTilt);
+
+                if (eqOn)
+                {
+                    out = eqFilterA.processSample (out);
+
+                    // The tilt's low shelf only runs while the EQ is on.
+                    if (params.shapeTilt)
+                        out = eqFilterB.processSample (out);
+                }
+            }
+
+            y[i] = out;
+        }
     }
 
     if (! eqCurveOn && eqOn)

@@ -2,7 +2,9 @@
 
 #include "engine/Tolvane.h"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 /** The effect chain of one voice slot: the effects stage (2x oversampled shaper with its
     distortion filters and the shape EQ), the kick filter and the master low and high cut.
@@ -103,11 +105,25 @@ public:
     float fxFade = 1.0f;                                                 ///< type crossfade position 0..1; 1 = none running
 
 private:
+    /** What the shaper does for one oversampled sample. */
+    enum ShaperMode : std::uint8_t
+    {
+        none,       ///< the shaper does not run
+        plain,      ///< the current type, no crossfade
+        newOnly,    ///< fading in from Off
+        oldOnly,    ///< fading out to Off
+        both        ///< crossfading between two types
+    };
+
     void resetFxState() noexcept;
     void resetKickState() noexcept;
-    float applyShaper (int type, float b, float amount, bool addNoise) noexcept;
+    float applyShaper (int type, float b, float amount, bool addNoise, float noiseValue) noexcept;
 
     double sampleRate = 44100.0;
+
+    // Per-sample work of the effects stage, sized for an oversampled block in prepare().
+    std::vector<float> scratchBand, scratchWet, scratchMix, scratchGain, scratchAmount, scratchFade, scratchTime, scratchNoise;
+    std::vector<ShaperMode> scratchMode;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxChain)
 };

@@ -55,15 +55,13 @@ double Shaper::analogIntegral (double z) noexcept
     return (x + std::log1p (std::exp (-2.0 * x)) - logTwo - tanhOfBias * z) * curveScale;
 }
 
-float Shaper::processAnalog (float b, float amount, bool addNoise, AnalogState state) noexcept
+float Shaper::processAnalog (float b, float amount, bool addNoise, float noise, AnalogState state) noexcept
 {
     const auto drive = 24.0 * (double) amount * (double) amount + 1.0;
     auto u = drive * (double) b;
 
-    const auto r = (double) state.noise.nextFloat();
-
     if (addNoise)
-        u += (0.0004 + 0.0012 * (double) amount) * (2.0 * r - 1.0);
+        u += (0.0004 + 0.0012 * (double) amount) * (2.0 * (double) noise - 1.0);
 
     const auto integral = analogIntegral (u);
     double w;

@@ -535,6 +535,108 @@ TEST (FxChain, AnalogShaperRunsOncePerOversampledSample)
     }
 }
 
+TEST (FxChain, SerialShapingMatchesASampleBySampleReference)
+{
+    // The effects stage against a plain reference: the same oversampler, then for every
+    // oversampled sample the shaper (each type once, the crossfade weight advancing by the 10 ms
+    // step) and the serial mix, then down-sampling. Evaluating the Analog shaper twice for one
+    // sample would lose its antiderivative step and show here.
+    struct Case
+    {
+        const char* label;
+        int from, to;
+    };
+
+    const Case cases[] = {
+        { "steady Analog", Shaper::analog, Shaper::analog },
+        { "crossfade from Analog", Shaper::analog, Shaper::fold },
+        { "crossfade to Analog", Shaper::fold, Shaper::analog },
+        { "crossfade from Analog to Off", Shaper::analog, Shaper::off },
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int n = 480;
+
+    for (const auto& c : cases)
+    {
+        KickParams params;
+        params.fxSerial = true;
+        params.fxNoise = false;
+        params.distAmt = 0.4f;
+        const auto in = sine (150.0, rate, 2 * n, 0.7f);
+
+        ChainRig rig (rate, n);
+        auto out = in;
+        std::vector<float> first (out.begin(), out.begin() + n), second (out.begin() + n, out.end());
+        params.fxType = c.from;
+        rig.run (first, params, EnvelopeSet());
+        params.fxType = c.to;
+        rig.run (second, params, EnvelopeSet());
+
+        juce::dsp::Oversampling<float> oversampler (1);
+        oversampler.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.06f, -75.0f);
+        oversampler.initProcessing (n);
+        double last = 0.0, lastIntegral = 0.0;
+        bool hasLast = false;
+        const Shaper::AnalogState state { last, lastIntegral, hasLast };
+        const auto shape = [&] (int type, float b)
+        {
+            return type == Shaper::analog ? Shaper::processAnalog (b, params.distAmt, false, 0.0f, state)
+                                          : Shaper::distort (b, type, params.distAmt);
+        };
+
+        auto reference = in;
+        float fade = 1.0f;
+        const auto step = (float) (1.0 / (rate * 0.01 * 2.0));
+
+        for (int half = 0; half < 2; ++half)
+        {
+            float* channel = reference.data() + half * n;
+            juce::dsp::AudioBlock<float> block (&channel, 1, (size_t) n);
+            auto up = oversampler.processSamplesUp (block);
+            const auto oldType = c.from, newType = half == 0 ? c.from : c.to;
+
+            if (half == 1 && c.to != c.from)
+                fade = 0.0f;
+
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+            {
+                const auto x = up.getSample (0, (int) i);
+                float w, mix = 1.0f;
+
+                if (fade >= 1.0f)
+                {
+                    w = shape (newType, x);
+                }
+                else
+                {
+                    const auto f = fade;
+                    fade = std::min (1.0f, f + step);
+
+                    if (newType == Shaper::off)
+                    {
+                        w = shape (oldType, x);
+                        mix *= 1.0f - f;
+                    }
+                    else
+                    {
+                        const auto before = shape (oldType, x);
+                        const auto now = shape (newType, x);
+                        w = before + (now - before) * f;
+                    }
+                }
+
+                up.setSample (0, (int) i, x + (1.0f * w - x) * mix);
+            }
+
+            oversampler.processSamplesDown (block);
+        }
+
+        EXPECT_TRUE (std::equal (first.begin(), first.end(), reference.begin())) << c.label;
+        EXPECT_TRUE (std::equal (second.begin(), second.end(), reference.begin() + n)) << c.label;
+    }
+}
+
 TEST (FxChain, NoteOnOffsetsRestartEachStage)
 {
     // Loud noise up to the offset and silence after it: a stage whose states restart at the

@@ -69,47 +69,40 @@ TEST (Shaper, AnalogUsesAntiderivativeDifferences)
 {
     double last = 0.0, lastIntegral = 0.0;
     bool hasLast = false;
-    juce::Random noise (7);
-    const Shaper::AnalogState state { last, lastIntegral, hasLast, noise };
+    const Shaper::AnalogState state { last, lastIntegral, hasLast };
 
     // Amount 0.5 drives by 24 * 0.25 + 1 = 7.
-    const auto first = Shaper::processAnalog (0.1f, 0.5f, false, state);
+    const auto first = Shaper::processAnalog (0.1f, 0.5f, false, 0.9f, state);
     EXPECT_NEAR (first, Shaper::analogCurve (7.0 * 0.1f), 1.0e-6) << "no previous input: the plain curve";
     EXPECT_TRUE (hasLast);
     EXPECT_DOUBLE_EQ (last, 7.0 * (double) 0.1f);
 
-    const auto second = Shaper::processAnalog (0.3f, 0.5f, false, state);
+    const auto second = Shaper::processAnalog (0.3f, 0.5f, false, 0.2f, state);
     const double p = 7.0 * (double) 0.1f, u = 7.0 * (double) 0.3f;
     EXPECT_NEAR (second, (Shaper::analogIntegral (u) - Shaper::analogIntegral (p)) / (u - p), 1.0e-6);
 
-    const auto same = Shaper::processAnalog (0.3f, 0.5f, false, state);
+    const auto same = Shaper::processAnalog (0.3f, 0.5f, false, 0.2f, state);
     EXPECT_NEAR (same, Shaper::analogCurve (u), 1.0e-6) << "equal inputs use the curve at the midpoint";
 }
 
-TEST (Shaper, AnalogNoiseStepsOnEveryEvaluation)
+TEST (Shaper, AnalogNoiseIsASmallOffsetOfTheDrivenInput)
 {
     double last = 0.0, lastIntegral = 0.0;
     bool hasLast = false;
-    juce::Random noise (7);
-    juce::Random reference (7);
-    const Shaper::AnalogState state { last, lastIntegral, hasLast, noise };
+    const Shaper::AnalogState state { last, lastIntegral, hasLast };
 
-    EXPECT_EQ (Shaper::processAnalog (0.0f, 0.0f, false, state), 0.0f) << "silence stays silent without noise";
-    reference.nextFloat();
-    EXPECT_EQ (noise.nextFloat(), reference.nextFloat()) << "the generator advanced although noise was off";
+    EXPECT_EQ (Shaper::processAnalog (0.0f, 0.0f, false, 0.99f, state), 0.0f) << "without noise the value is ignored";
 
-    // With noise, silence becomes a tiny hiss: at most 0.0004 before the curve's slope of 1.29 at 0.
-    hasLast = false;
-    bool anyNonZero = false;
+    // Noise value r moves the driven input by (0.0004 + 0.0012 amount) (2r - 1).
+    struct Case { float amount, noise; double offset; };
+    const Case cases[] = { { 0.0f, 0.75f, 0.0002 }, { 0.0f, 0.0f, -0.0004 }, { 1.0f, 0.25f, -0.0008 }, { 0.5f, 0.5f, 0.0 } };
 
-    for (int i = 0; i < 200; ++i)
+    for (const auto& c : cases)
     {
-        const auto y = Shaper::processAnalog (0.0f, 0.0f, true, state);
-        EXPECT_LE (std::abs (y), 0.0004f * 1.3f);
-        anyNonZero = anyNonZero || y != 0.0f;
+        hasLast = false;
+        EXPECT_NEAR (Shaper::processAnalog (0.0f, c.amount, true, c.noise, state), Shaper::analogCurve (c.offset), 1.0e-9)
+            << "amount " << c.amount << " noise " << c.noise;
     }
-
-    EXPECT_TRUE (anyNonZero);
 }
 
 TEST (Shaper, AnalogAntiAliasingLowersFoldedHarmonics)
@@ -122,15 +115,14 @@ TEST (Shaper, AnalogAntiAliasingLowersFoldedHarmonics)
 
     double last = 0.0, lastIntegral = 0.0;
     bool hasLast = false;
-    juce::Random noise (7);
-    const Shaper::AnalogState state { last, lastIntegral, hasLast, noise };
+    const Shaper::AnalogState state { last, lastIntegral, hasLast };
 
     std::vector<double> shaped (n), plain (n);
 
     for (int i = 0; i < n; ++i)
     {
         const auto x = (float) (0.9 * std::sin (juce::MathConstants<double>::twoPi * freq * i / rate));
-        shaped[(size_t) i] = Shaper::processAnalog (x, 1.0f, false, state);
+        shaped[(size_t) i] = Shaper::processAnalog (x, 1.0f, false, 0.5f, state);
         plain[(size_t) i] = Shaper::analogCurve (25.0 * (double) x);
     }
 
