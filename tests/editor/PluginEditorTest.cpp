@@ -27,4 +27,8 @@ TEST (PluginEditor, OpensAtASensibleSizeShowingEveryParameter)
     EXPECT_EQ (generic->getAudioProcessor(), &processor);
     EXPECT_TRUE (generic->isVisible());
     EXPECT_EQ (generic->getBounds(), editor->getLocalBounds());
+
+    // Closed as a host closes it.
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
 }
