@@ -208,7 +208,8 @@ float StateRestore::migratedCurveValue (int slot, float v)
 
 bool StateRestore::migrateOlderLayout (juce::ValueTree& state)
 {
-    if ((int) state.getProperty (cutVerProperty, 0) >= currentLayoutVersion)
+    // Read as a number: the integer part decides, and no text overflows an int on the way.
+    if ((double) state.getProperty (cutVerProperty, 0) >= (double) currentLayoutVersion)
         return false;
 
     state.setProperty (cutVerProperty, currentLayoutVersion, nullptr);
@@ -498,7 +499,8 @@ void PelloryProcessor::restoreImportedTop (const juce::File& file)
     if (! std::isfinite (settings.splitHz))
         settings.splitHz = 600.0f;
 
-    settings.mode = (int) state.getProperty ("importMode", 0);
+    const auto mode = (double) state.getProperty ("importMode", 0);
+    settings.mode = mode >= 0.0 && mode < 3.0 ? (int) mode : 0; // the analysis knows modes 0 to 2
     settings.maxSeconds = 3.0f;
     settings.synthesis = false;
     settings.minCrossingMs = 0.5f;
