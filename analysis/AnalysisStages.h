@@ -44,4 +44,15 @@ namespace SampleAnalysis::Stages
     */
     juce::String findCycles (const juce::AudioBuffer<float>& sample, const Settings& settings,
                              Working& work, Result& result);
+
+    /** The SYNTHESIS finish after findCycles: one locked pitch point per cycle middle refined
+        until the curve runs one oscillator cycle from middle to middle, the wave table cut along
+        the oscillator's phase, and the amplitude curve of the rows. Sets result.ok. */
+    void synthesise (Working& work, Result& result);
+
+    /** A count of samples from seconds, truncated toward zero and kept within int range. */
+    int samplesFor (double seconds, double rate) noexcept;
+
+    /** The largest absolute value of count floats. */
+    float largestMagnitude (const float* x, int count) noexcept;
 }

@@ -10,24 +10,21 @@ namespace SampleAnalysis
 {
 namespace Stages
 {
-namespace
+int samplesFor (double seconds, double rate) noexcept
 {
-    int samplesFor (double seconds, double rate) noexcept
-    {
-        const auto count = seconds * rate;
-        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
-                                   (double) std::numeric_limits<int>::max(), count);
-    }
+    const auto count = seconds * rate;
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
+                               (double) std::numeric_limits<int>::max(), count);
+}
 
-    float largestMagnitude (const float* x, int count) noexcept
-    {
-        float peak = 0.0f;
+float largestMagnitude (const float* x, int count) noexcept
+{
+    float peak = 0.0f;
 
-        for (int i = 0; i < count; ++i)
-            peak = std::max (peak, std::abs (x[i]));
+    for (int i = 0; i < count; ++i)
+        peak = std::max (peak, std::abs (x[i]));
 
-        return peak;
-    }
+    return peak;
 }
 
 juce::String findCycles (const juce::AudioBuffer<float>& sample, const Settings& settings, Working& work, Result& result)
@@ -40,20 +37,15 @@ juce::String findCycles (const juce::AudioBuffer<float>& sample, const Settings&
         return "Sample too short";
 
     const float* x = sample.getReadPointer (0);
-    const float peak = largestMagnitude (x, n);
+    const auto trim = trimOf (sample, r);
+    const float peak = trim.peak;
 
     if (! (peak >= 1.0e-5f))
         return "Sample is silent";
 
     // Trim: from 0.5 ms before the first sample at 2 % of the peak to 20 ms after the last one
     // at 0.1 %, and no longer than maxSeconds.
-    const float startLevel = 0.02f * peak;
-    int firstLoud = 0;
-
-    while (std::abs (x[firstLoud]) < startLevel)
-        ++firstLoud;
-
-    const int start = std::max (0, firstLoud - samplesFor (0.0005, r));
+    const int start = trim.start;
 
     const float endLevel = 0.001f * peak;
     int e = start + 1;
@@ -331,6 +323,72 @@ namespace
     }
 }
 
+Trim trimOf (const juce::AudioBuffer<float>& sample, double sampleRate)
+{
+    Trim trim;
+    const int n = sample.getNumChannels() > 0 ? sample.getNumSamples() : 0;
+
+    if (n == 0)
+        return trim;
+
+    const float* x = sample.getReadPointer (0);
+    trim.peak = Stages::largestMagnitude (x, n);
+
+    if (! (trim.peak >= 1.0e-5f))
+        return trim;
+
+    // The peak itself reaches the level, so the search ends within the sample.
+    const float startLevel = 0.02f * trim.peak;
+    int firstLoud = 0;
+
+    while (std::abs (x[firstLoud]) < startLevel)
+        ++firstLoud;
+
+    trim.start = std::max (0, firstLoud - Stages::samplesFor (0.0005, sampleRate));
+    return trim;
+}
+
+void resampleRow (const std::vector<PhaseValue>& points, float* row) noexcept
+{
+    jassert (! points.empty());
+
+    if (points.empty())
+    {
+        std::fill (row, row + OscShape::rowSize, 0.0f);
+        return;
+    }
+
+    const auto& first = points.front();
+    const auto& last = points.back();
+    const size_t count = points.size();
+    size_t below = 0; // the last point at or below the phase
+
+    for (int j = 0; j < OscShape::rowSize; ++j)
+    {
+        const float q = (float) j * (1.0f / (float) OscShape::cycleSize);
+
+        if (q <= first.phase)
+        {
+            row[j] = first.value;
+            continue;
+        }
+
+        if (q >= last.phase)
+        {
+            row[j] = last.value;
+            continue;
+        }
+
+        while (below + 1 < count && points[below + 1].phase <= q)
+            ++below;
+
+        const auto& p0 = points[below];
+        const auto& p1 = points[below + 1];
+        const float span = std::max (p1.phase - p0.phase, 1.0e-9f);
+        row[j] = p0.value + (p1.value - p0.value) * ((q - p0.phase) / span);
+    }
+}
+
 Result analyse (const juce::AudioBuffer<float>& sample, double sampleRate, const Settings& settings)
 {
     jassert (sampleRate > 0.0);
@@ -347,8 +405,11 @@ Result analyse (const juce::AudioBuffer<float>& sample, double sampleRate, const
     if (result.error.isNotEmpty())
         return result;
 
-    // The wave-table finish of the SYNTHESIS analysis is not built yet.
-    jassert (! settings.synthesis);
+    if (settings.synthesis)
+    {
+        Stages::synthesise (work, result);
+        return result;
+    }
 
     buildPitchCurve (work, result);
     buildAmpCurve (work, result);

@@ -7,6 +7,8 @@
 #include "engine/Envelope.h"
 #include "engine/OscShape.h"
 
+#include <vector>
+
 /** Kick analysis: turns a kick sample into the curves, length, start phase, wave table and
     top layer from which the engine re-synthesises it. Pure functions without state; they run
     synchronously on the message thread.
@@ -76,4 +78,39 @@ namespace SampleAnalysis
                            every other member except sampleRate keeps its default
     */
     Result analyse (const juce::AudioBuffer<float>& sample, double sampleRate, const Settings& settings);
+
+    /** Where analyse() starts reading a sample and the level it divides by. */
+    struct Trim
+    {
+        /** Index of the sample that becomes sample 0 of the analysis: 0.5 ms before the first
+            sample at 2 % of the peak, never below 0. */
+        int start = 0;
+
+        /** Largest absolute value of the sample's first channel; 0 for a sample without samples. */
+        float peak = 0.0f;
+    };
+
+    /** The trim start and peak that analyse() finds for this sample (first channel only). For a
+        sample whose peak is below 1e-5 the start is 0.
+        @param sample      the sample as given to analyse()
+        @param sampleRate  its rate in Hz, above 0
+    */
+    Trim trimOf (const juce::AudioBuffer<float>& sample, double sampleRate);
+
+    /** One point of a cycle's waveform: the oscillator phase in cycles and the value there. */
+    struct PhaseValue
+    {
+        float phase = 0.0f;
+        float value = 0.0f;
+    };
+
+    /** Resamples (phase, value) points, sorted by phase, into one wave-table row: value j at
+        phase j / 1024 for j = 0 .. OscShape::rowSize - 1. Phases at or before the first point
+        take its value, phases at or after the last point take the last value, the rest are
+        interpolated linearly between the last point at or below the phase and the next one.
+        One forward sweep.
+        @param points  at least one point, ascending in phase
+        @param row     OscShape::rowSize floats to write
+    */
+    void resampleRow (const std::vector<PhaseValue>& points, float* row) noexcept;
 }

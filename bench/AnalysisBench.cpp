@@ -55,6 +55,22 @@ namespace
         }
     }
 
+    /** The wave-table analysis of the 3 s engine kick: the refinement passes integrate the
+        pitch curve over the whole kick, then the table is cut. */
+    void analyseThreeSecondKickAsSynthesis (benchmark::State& state)
+    {
+        const double rate = 44100.0;
+        const auto sample = threeSecondEngineKick (rate);
+        SampleAnalysis::Settings settings;
+        settings.synthesis = true;
+
+        for (auto _ : state)
+        {
+            auto result = SampleAnalysis::analyse (sample, rate, settings);
+            benchmark::DoNotOptimize (result.ok);
+        }
+    }
+
     void filterThreeSeconds (benchmark::State& state)
     {
         auto sample = threeSecondKick (44100.0);
@@ -70,5 +86,6 @@ namespace
 
 BENCHMARK (analyseThreeSecondKick)->ArgName ("topMode")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (analyseThreeSecondEngineKick)->Unit (benchmark::kMillisecond);
+BENCHMARK (analyseThreeSecondKickAsSynthesis)->Unit (benchmark::kMillisecond);
 BENCHMARK (filterThreeSeconds)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -23,12 +23,16 @@ namespace EngineKick
         bool clickOn = true;
         std::shared_ptr<const ClickSample> click;    /**< null: the engine's 30 ms noise click */
         bool withLocks = true;                       /**< compute the lock spans of the pitch curve */
+        float harmonics = 0.0f;                      /**< level of the flat harm curve (second harmonic) */
+        std::shared_ptr<const OscShape> shape;       /**< null: the sine oscillator */
     };
+
+    inline Envelope curve (int kind, std::initializer_list<std::array<float, 3>> points);
 
     /** The kick's length in seconds as the engine uses it. */
     inline float lengthSeconds (const Design& d) { return std::max (d.lengthMs * 0.001f, 0.01f); }
 
-    /** One channel: the kick and 50 ms after it. phaseTrace, when given, receives the
+    /** The kick and 50 ms after it: one channel, two (left, right) for a shape with a side table. phaseTrace, when given, receives the
         oscillator phase of every sample from the note start. */
     inline juce::AudioBuffer<float> render (const Design& d, std::vector<float>* phaseTrace = nullptr)
     {
@@ -41,6 +45,7 @@ namespace EngineKick
         EnvelopeSet curves;
         curves.pitch = d.pitch;
         curves.amp = d.amp;
+        curves.harm = curve (1, { { 0.0f, d.harmonics, 0.0f }, { 1.0f, d.harmonics, 0.0f } });
 
         if (d.withLocks)
             curves.pitch.computePhaseLocks (lengthSeconds (d), d.sampleRate, curves.lockSpans, nullptr);
@@ -48,6 +53,7 @@ namespace EngineKick
         Tolvane engine;
         engine.prepare (d.sampleRate, 512);
         engine.click = d.click;
+        engine.shape = d.shape;
         engine.tracePhase = phaseTrace;
 
         juce::AudioBuffer<float> out;
