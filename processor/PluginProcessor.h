@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/SampleAnalysis.h"
 #include "engine/ClickSample.h"
 #include "engine/EnvelopeSet.h"
 #include "engine/KickParams.h"
@@ -195,6 +196,36 @@ public:
     void setOscShape (const OscShape& shape);
 
     //=======================================================================
+    //==============================================================================
+    // The stereo parts of an import (StereoSide.cpp). Message thread.
+
+    /** The one-channel mix an analysis reads: the plain average of all channels, or an exact
+        copy of a buffer with one channel or none. */
+    static juce::AudioBuffer<float> monoMix (const juce::AudioBuffer<float>& source);
+
+    /** Gives a SAMPLE result with a one-channel top a two-channel top (left, right) whose mid is
+        the mono top and whose side is the source's own side, lined up with the analysis's trim
+        start and divided by its peak. Changes nothing unless the result is ok, the source has
+        two or more channels and the top has exactly one channel with samples.
+        @param result  the analysis of mono
+        @param source  the sample as read from its file
+        @param mono    the mix that was analysed (monoMix (source))
+    */
+    static void stereoResidual (SampleAnalysis::Result& result, const juce::AudioBuffer<float>& source,
+                                const juce::AudioBuffer<float>& mono);
+
+    /** Replaces the side table of a SYNTHESIS result: for every row of its wave table, the
+        source's side signal over the same oscillator cycle, relative to the level the voice gives
+        the row. Renders the analysed kick once on a private engine that traces the oscillator's
+        phase, row and row level, and lines the source up with it from the analysis's trim start.
+        The side table stays empty for a mono source, a shape that is no wave table, or a source
+        without side signal.
+        @param result      the analysis of monoMix (source) at sourceRate
+        @param source      the sample as read from its file
+        @param sourceRate  its sample rate in Hz
+    */
+    void buildOscSide (SampleAnalysis::Result& result, const juce::AudioBuffer<float>& source, double sourceRate);
+
     //==============================================================================
     /** The user's preset folder, chosen once per process (shared by all instances). */
     static juce::File presetDirectory();

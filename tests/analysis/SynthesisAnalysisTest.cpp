@@ -20,6 +20,8 @@ namespace
         return s;
     }
 
+    /** The engine's replay of a SYNTHESIS analysis: its curves, start phase and length, and the
+        wave table as the analysis made it. */
     EngineKick::Design playback (const Result& result)
     {
         EngineKick::Design d;
@@ -29,10 +31,7 @@ namespace
         d.amp = result.amp;
         d.oscPhase = result.startPhase;
         d.clickOn = false;
-        auto shape = std::make_shared<OscShape> (result.shape);
-        if (std::getenv ("MUT_LEGACY")) shape->legacy = true;
-        shape->computeTail();
-        d.shape = shape;
+        d.shape = std::make_shared<OscShape> (result.shape);
         return d;
     }
 }
