@@ -227,6 +227,45 @@ public:
     void buildOscSide (SampleAnalysis::Result& result, const juce::AudioBuffer<float>& source, double sourceRate);
 
     //==============================================================================
+    /** Imports a kick file as the current kick: reads at most 4 s of it (WAV, AIFF, FLAC, Ogg
+        Vorbis or MP3; one channel, or the first two) and runs applyChoice as a new kick. A
+        successful import forgets the remembered SYNTHESIS state (synthMemory). Message thread.
+        (KickImport.cpp)
+        @param choice  0 SAMPLE, 1 SYNTHESIS, 2 sampler
+        @returns empty on success, else the reason: "Cannot read this file" or a message of
+                 applyChoice
+    */
+    juce::String importWithChoice (const juce::File& file, int choice);
+
+    /** Makes a kick sample the current kick under a choice, publishes the new curves, wave table
+        and click, stores the sample as the source kick, and records one undo step that holds the
+        whole previous kick (document and click). Every path requests an engine reset.
+
+        On failure nothing is published, nothing is recorded, and importChoice and fromRender are
+        given back; the message is returned unchanged for the caller to show.
+
+        @param sample    the kick (1 or 2 channels at its own rate)
+        @param choice    0 SAMPLE, 1 SYNTHESIS, 2 sampler
+        @param fromFile  true for a new kick; false re-analyses the stored source under the choice
+        @returns empty on success, else "Sample too short" or the analysis's message
+    */
+    juce::String applyChoice (std::shared_ptr<const ClickSample> sample, int choice, bool fromFile);
+
+    /** The analysis settings of the current kick: the crossover from importSplit, the top mode
+        from the state property importMode (0 when absent), SYNTHESIS when the kick's choice is 1;
+        the other members keep their defaults. */
+    SampleAnalysis::Settings analysisSettings() const;
+
+    /** Writes the behaviour flags of a new kick into the state: shapeTilt, kickFilter, driveSoft,
+        softRetrigger, fxSerial and clickSoft 1, driveScale 0.5, keyHome 60. */
+    void markNewState();
+
+    /** Sets the 31 sound-shaping parameters an import starts from to their layout defaults;
+        length, oscPhase, importSplit, the master filters and the bend, porta, legato and glide
+        controls are left alone. */
+    void resetControlsForImport();
+
+    //==============================================================================
     /** The user's preset folder, chosen once per process (shared by all instances). */
     static juce::File presetDirectory();
 

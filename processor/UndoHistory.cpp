@@ -52,6 +52,16 @@ void PelloryProcessor::applySnapshot (const Snapshot& step)
     {
         resetRequested.store (true);
         applyStateXml (*step.stateXml);
+
+        // The document holds click audio at 24 bits; the step's own click is the one that
+        // sounded, so the kick comes back sample for sample. The document already wrote the
+        // click's properties.
+        if (step.withClick && step.click != nullptr)
+        {
+            clickName = step.click->name;
+            activeClick.store (step.click);
+        }
+
         stateVersion.fetch_add (1);
         return;
     }

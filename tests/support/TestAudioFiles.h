@@ -22,7 +22,8 @@ namespace TestAudioFiles
         return audio;
     }
 
-    /** Writes audio as a 24-bit file; the format follows the extension (.wav, .aif/.aiff, .flac).
+    /** Writes audio as a 24-bit file; the format follows the extension (.wav, .aif/.aiff, .flac,
+        or .ogg, which is lossy Ogg Vorbis at 192 kbit/s).
         @returns true when the whole file was written
     */
     inline bool write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
@@ -33,6 +34,7 @@ namespace TestAudioFiles
         if (ext == ".wav")                          format = std::make_unique<juce::WavAudioFormat>();
         else if (ext == ".aif" || ext == ".aiff")   format = std::make_unique<juce::AiffAudioFormat>();
         else if (ext == ".flac")                    format = std::make_unique<juce::FlacAudioFormat>();
+        else if (ext == ".ogg")                     format = std::make_unique<juce::OggVorbisAudioFormat>();
         else                                        return false;
 
         file.deleteFile();
@@ -42,7 +44,8 @@ namespace TestAudioFiles
             return false;
 
         std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
-            stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+            stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), ext == ".ogg" ? 32 : 24, {},
+            ext == ".ogg" ? 6 : 0));
 
         if (writer == nullptr)
             return false;
