@@ -275,7 +275,11 @@ juce::String PelloryProcessor::applyChoice (std::shared_ptr<const ClickSample> s
         // the kick as it was and says why, as a new kick's does.
         const float previousSplit = cachedImportSplit;
         cachedImportSplit = -1.0f;
-        failure = resplit (true);
+
+        // Still to come with the re-analysis operations, which bring resplit (it records no
+        // step when forced and returns the analysis's message): failure = resplit (true);
+        jassertfalse;
+        failure = "No imported kick to re-analyse";
 
         if (failure.isEmpty())
         {
