@@ -79,12 +79,14 @@ void PelloryProcessor::setEnvelopes (EnvelopeSet set)
     const float harmPeak = peakOf (set.harm);
     const float distPeak = peakOf (set.dist);
 
-    auto published = std::make_shared<const EnvelopeSet> (std::move (set));
+    std::shared_ptr<const EnvelopeSet> previous = std::make_shared<const EnvelopeSet> (std::move (set));
 
     {
         const juce::SpinLock::ScopedLockType lock (envLock);
-        publishedEnvelopes = std::move (published); // the previous set is let go under the lock
+        std::swap (publishedEnvelopes, previous);
     }
+
+    retired.retire (std::move (previous)); // the audio thread may still render with it
 
     if (std::abs (parameterValue ("oscHarm") - harmPeak) > 1.0e-4f)
         setParam ("oscHarm", harmPeak);

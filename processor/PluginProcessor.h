@@ -6,6 +6,8 @@
 #include "engine/KickParams.h"
 #include "engine/OscShape.h"
 #include "engine/Tolvane.h"
+#include "processor/RetireList.h"
+#include "processor/RetiringPointer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,7 +26,8 @@
     oscillator-shape pointers and the editor's MIDI queue.
 
     Threads: the audio callback only tries its locks (envLock, midiLock) and reads the click,
-    source and shape pointers with atomic loads; everything else is message-thread work. The
+    source and shape pointers with atomic loads; it never holds the last reference to what it
+    lets go (see retired), so nothing is freed there. Everything else is message-thread work. The
     editors read several members directly.
 */
 class PelloryProcessor : public juce::AudioProcessor,
@@ -479,14 +482,19 @@ public:
     /** Readers of click and kick files (the basic formats). */
     juce::AudioFormatManager formatManager;
 
-    /** The current click layer. Read and written only with atomic operations. */
-    std::atomic<std::shared_ptr<const ClickSample>> activeClick;
+    /** Keeps the replaced curves, clicks, sources and shapes the audio thread may still hold,
+        so that they are freed off the audio thread. Every replacement goes through it: setEnvelopes
+        for the curves, store() of the pointers below for the rest. */
+    RetireList retired;
 
-    /** The imported kick kept for re-analysis; empty when none. Atomic like activeClick. */
-    std::atomic<std::shared_ptr<const ClickSample>> sourceSample;
+    /** The current click layer. Read with atomic loads; a store retires the previous click. */
+    RetiringPointer<ClickSample> activeClick { retired };
 
-    /** The current oscillator shape; empty when none. Atomic like activeClick. */
-    std::atomic<std::shared_ptr<const OscShape>> activeShape;
+    /** The imported kick kept for re-analysis; empty when none. Like activeClick. */
+    RetiringPointer<ClickSample> sourceSample { retired };
+
+    /** The current oscillator shape; empty when none. Like activeClick. */
+    RetiringPointer<OscShape> activeShape { retired };
 
     /** importSplit value (Hz) of the last body/top split. */
     float cachedImportSplit = 600.0f;

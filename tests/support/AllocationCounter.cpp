@@ -19,6 +19,7 @@ namespace
     std::atomic<std::int64_t> allocationCount { 0 };
     std::atomic<std::int64_t> bytesLive { 0 };
     std::atomic<std::int64_t> bytesPeak { 0 };
+    std::atomic<std::int64_t> blocksFreed { 0 };
 
     void* heldBlock (void* p) noexcept
     {
@@ -62,6 +63,7 @@ namespace
 }
 
 std::int64_t AllocationCounter::count() noexcept { return allocationCount.load (std::memory_order_relaxed); }
+std::int64_t AllocationCounter::freeCount() noexcept { return blocksFreed.load (std::memory_order_relaxed); }
 std::int64_t AllocationCounter::liveBytes() noexcept { return bytesLive.load (std::memory_order_relaxed); }
 std::int64_t AllocationCounter::peakLiveBytes() noexcept { return bytesPeak.load (std::memory_order_relaxed); }
 void AllocationCounter::resetPeak() noexcept { bytesPeak.store (liveBytes(), std::memory_order_relaxed); }
@@ -101,6 +103,9 @@ extern "C"
 
     void free (void* p) noexcept
     {
+        if (p != nullptr)
+            blocksFreed.fetch_add (1, std::memory_order_relaxed);
+
         releasedBlock (p);
         __libc_free (p);
     }

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
-/** Process-wide count of heap allocations made through operator new (all forms), and of the
-    bytes held through operator new and the C allocation functions.
+/** Process-wide count of heap allocations made through operator new (all forms), of the blocks
+    freed, and of the bytes held through operator new and the C allocation functions.
 
     The test binary replaces the global allocation functions with counting versions, so a test
     can read the counter around code that must not allocate (the audio callback, say), or check
@@ -16,6 +16,10 @@ namespace AllocationCounter
 {
     /** Number of allocations since the process started. */
     std::int64_t count() noexcept;
+
+    /** Number of blocks freed since the process started: every free() of a block, operator
+        delete included (realloc is not counted). */
+    std::int64_t freeCount() noexcept;
 
     /** Bytes allocated and not yet freed, process-wide (usable sizes of the blocks). */
     std::int64_t liveBytes() noexcept;
@@ -33,13 +37,17 @@ namespace AllocationCounter
     */
     struct Scope
     {
-        Scope() noexcept : start (count()), startBytes (liveBytes()) { resetPeak(); }
+        Scope() noexcept : start (count()), startBytes (liveBytes()), startFrees (freeCount()) { resetPeak(); }
         [[nodiscard]] std::int64_t allocations() const noexcept { return count() - start; }
+
+        /** The blocks freed during the scope. */
+        [[nodiscard]] std::int64_t frees() const noexcept { return freeCount() - startFrees; }
 
         /** The most bytes held at once during the scope, beyond those held at its start. */
         [[nodiscard]] std::int64_t peakBytes() const noexcept { return peakLiveBytes() - startBytes; }
 
         std::int64_t start;
         std::int64_t startBytes;
+        std::int64_t startFrees;
     };
 }
