@@ -85,7 +85,7 @@ PelloryProcessor::PelloryProcessor()
 
     clickDirectory();
 
-    // Still to come here: loading the first preset named "default" and clearing the undo history.
+    loadStartupPreset();
 }
 
 PelloryProcessor::~PelloryProcessor()

@@ -302,6 +302,28 @@ public:
     */
     juce::String savePreset (const juce::String& name);
 
+    /** Loads a preset by name: the user's file, else the system folder's, else the factory
+        archive's entry of exactly that name (see PresetLibrary::readPreset). A document with
+        another root than "PelloryState" is not loaded. A load records one full undo step
+        (with the whole document) first, keeps the instance's window scale, and sets presetName.
+        Message thread.
+        @returns true when a preset was found and applied; false changes nothing (no undo step,
+                 presetName as it was)
+    */
+    bool loadPreset (const juce::String& name);
+
+    /** INIT: a blank SYNTHESIS kick. Clears both undo stacks (INIT records no step), sets every
+        parameter to its default, publishes the default curves with a flat pitch at 65.406 Hz
+        (C1) and a flat click level at 1, drops the source kick and the wave table, marks the
+        state as a new kick with importChoice 1, installs a blank click with the click on, and
+        empties presetName. Message thread. */
+    void initPreset();
+
+    /** Writes the state marks of a kick made with this version: the behaviour flags shapeTilt,
+        kickFilter, driveSoft, softRetrigger, fxSerial and clickSoft (1 each), driveScale 0.5 and
+        keyHome 60. */
+    void markNewState();
+
     //==============================================================================
     /** The user's clicks: every .wav, .aif, .aiff and .flac file under the click folder, named
         by its path in the folder up to the last "." with "/" between folders, sorted ignoring
@@ -532,6 +554,10 @@ private:
     /** Derives the click layer again from the top of the kick file a restored state names. On
         any failure (unreadable file, analysis error, empty top) the click stays as it was. */
     void restoreImportedTop (const juce::File& file);
+
+    /** Start-up: loads the first listed preset whose last "/" part is "default" in any letter
+        case, then empties both undo stacks, so a new instance begins without history. */
+    void loadStartupPreset();
 
     /** Adds one three-byte channel message at sample 0 to the editor's queue. */
     void queueMidi (std::uint8_t status, std::uint8_t data1, std::uint8_t data2);

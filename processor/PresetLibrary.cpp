@@ -284,3 +284,80 @@ juce::String PelloryProcessor::savePreset (const juce::String& name)
 
     return message;
 }
+
+bool PelloryProcessor::loadPreset (const juce::String& name)
+{
+    const auto document = PresetLibrary::readPreset (name, presetDirectory(), PresetFolders::systemPresetFolder());
+
+    // Well-formed XML that is no state document is not a preset either.
+    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return false;
+
+    pushUndo (true, true);
+
+    static const juce::Identifier guiScaleId ("guiScale");
+    const auto guiScale = parameters.state.getProperty (guiScaleId);
+
+    applyStateXml (*document);
+
+    if (guiScale.isVoid())
+        parameters.state.removeProperty (guiScaleId, nullptr);
+    else
+        parameters.state.setProperty (guiScaleId, guiScale, nullptr);
+
+    presetName = name;
+    return true;
+}
+
+void PelloryProcessor::initPreset()
+{
+    undoStack.clear();
+    redoStack.clear();
+
+    cachedLength = 600.0f;
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+    EnvelopeSet curves;
+    curves.pitch.points.assign (2, EnvelopePoint {});
+    curves.pitch.points[0].v = curves.pitch.points[1].v = 65.406f;
+    curves.pitch.points[1].t = 1.0f;
+    curves.clickAmp.kind = 1;
+    curves.clickAmp.points.assign (2, EnvelopePoint {});
+    curves.clickAmp.points[0].v = curves.clickAmp.points[1].v = 1.0f;
+    curves.clickAmp.points[1].t = 1.0f;
+    setEnvelopes (std::move (curves));
+
+    setSourceSample (nullptr);
+    setOscShape (OscShape {});
+    markNewState();
+
+    parameters.state.removeProperty ("synthMemory", nullptr);
+    parameters.state.removeProperty ("importedTop", nullptr);
+    parameters.state.setProperty ("importChoice", 1, nullptr);
+
+    setBlankClick();
+
+    if (auto* clickOn = parameters.getParameter ("clickOn"))
+        clickOn->setValueNotifyingHost (clickOn->convertTo0to1 (1.0f));
+
+    presetName = {};
+    ++stateVersion;
+}
+
+void PelloryProcessor::loadStartupPreset()
+{
+    for (const auto& name : listPresets())
+    {
+        if (name.fromLastOccurrenceOf ("/", false, false).equalsIgnoreCase ("default"))
+        {
+            loadPreset (name);
+            break;
+        }
+    }
+
+    undoStack.clear();
+    redoStack.clear();
+}
