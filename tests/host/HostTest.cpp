@@ -235,6 +235,10 @@ TEST_F (HostedTolvane, ListsTheFortyThreeParametersWithTheirTexts)
         EXPECT_EQ (p->getName (128), row.name);
         EXPECT_EQ (p->getLabel(), row.label);
         EXPECT_EQ (p->getText (p->getDefaultValue(), 128), row.defaultText);
+
+        // A new instance starts from the factory preset "Default": back at the default, the
+        // hosted parameter shows the default's text.
+        p->setValueNotifyingHost (p->getDefaultValue());
         EXPECT_EQ (p->getCurrentValueAsText(), row.defaultText);
         EXPECT_EQ (p->getText (0.0f, 128), row.textAt0);
         EXPECT_EQ (p->getText (1.0f, 128), row.textAt1);

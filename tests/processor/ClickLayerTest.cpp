@@ -1,6 +1,7 @@
 #include "processor/ClickCoding.h"
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorRig.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
 
@@ -485,11 +486,15 @@ namespace
 TEST (ClickLayer, ProcessorStartsWithTheBuiltinClickAndNoStoredClick)
 {
     PelloryProcessor p;
+    ASSERT_NE (p.builtinClick, nullptr);
+    EXPECT_EQ (p.builtinClick->name, "Built-in click");
+    EXPECT_EQ (p.builtinClick->buffer.getNumSamples(), 1764);
+
+    // Without a preset named "default" to load at start-up, the built-in click stays.
+    ProcessorRig::withoutStartupPreset (p);
     const auto click = p.activeClick.load();
-    ASSERT_NE (click, nullptr);
     EXPECT_EQ (click, p.builtinClick);
     EXPECT_EQ (p.clickName, "Built-in click");
-    EXPECT_EQ (click->buffer.getNumSamples(), 1764);
     EXPECT_FALSE (hasAnyClickProperty (p.parameters.state));
     EXPECT_EQ (p.sourceSample.load(), nullptr);
     EXPECT_EQ (p.activeShape.load(), nullptr);

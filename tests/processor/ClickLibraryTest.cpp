@@ -1,5 +1,6 @@
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorRig.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
 
@@ -263,6 +264,8 @@ TEST_F (ClickLibrary, AMaskOfAnotherLengthSavesTheClickUnchanged)
 
 TEST_F (ClickLibrary, AMaskedClickIsSavedWithTheDuckingFoldedIn)
 {
+    ProcessorRig::withoutStartupPreset (p);
+
     // A click drawn over the first 0.2 s of the kick: its mask ducks the oscillator fully at
     // first and not at all at its end.
     const int n = 8820;

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorRig.h"
 #include "support/CurveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,11 @@ namespace
     class CurvePublication : public ::testing::Test
     {
     protected:
-        void SetUp() override { runMessageLoop (30); }
+        void SetUp() override
+        {
+            ProcessorRig::withoutStartupPreset (processor);
+            runMessageLoop (30);
+        }
 
         static void runMessageLoop (int milliseconds)
         {

@@ -1,5 +1,6 @@
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,8 @@ namespace
     class ParameterLayoutTest : public ::testing::Test
     {
     protected:
+        void SetUp() override { ProcessorRig::withoutStartupPreset (processor); }
+
         juce::RangedAudioParameter& param (const char* id)
         {
             auto* p = processor.parameters.getParameter (id);
@@ -145,7 +148,7 @@ TEST_F (ParameterLayoutTest, FloatParametersMatchTheTable)
 
         juce::AudioProcessorParameter& asHostSeesIt = *p;
         EXPECT_FLOAT_EQ (p->convertFrom0to1 (asHostSeesIt.getDefaultValue()), row.defaultValue);
-        EXPECT_EQ (p->get(), row.defaultValue);
+        EXPECT_FLOAT_EQ (p->get(), row.defaultValue); // set through the normalised default
         EXPECT_EQ (p->getCurrentValueAsText(), juce::String (row.defaultText));
 
         for (const auto& [normalised, text] : row.textsAt)

@@ -177,6 +177,7 @@ TEST (RenderExport, TuningMovesThePitchOffsetAndRecordsAStep)
 TEST (RenderExport, PreviewRendersAtTheHomeKeyUnlessGivenANote)
 {
     PelloryProcessor p;
+    ProcessorRig::withoutStartupPreset (p);
     setPlain (p, "keytrack", 1.0f);
 
     const auto render = [&p] (int note)

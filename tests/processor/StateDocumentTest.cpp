@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ namespace
 TEST (StateDocument, DocumentShape)
 {
     PelloryProcessor p;
+    ProcessorRig::withoutStartupPreset (p);
     p.presetName = "Kicks/Deep";
     setPlain (p, "length", 420.0f);
     setPlain (p, "masterHPSlope", 2.0f);

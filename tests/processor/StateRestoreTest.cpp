@@ -20,6 +20,7 @@ namespace
     std::unique_ptr<juce::XmlElement> freshDocument()
     {
         PelloryProcessor p;
+        ProcessorRig::withoutStartupPreset (p);
         return p.createStateXml();
     }
 

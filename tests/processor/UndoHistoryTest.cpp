@@ -152,6 +152,7 @@ TEST (UndoHistory, UndoAndRedoRestoreParametersCurvesLengthAndPitchOffset)
 TEST (UndoHistory, StepsWithTheClickBringItBackAndPlainStepsLeaveIt)
 {
     PelloryProcessor p;
+    ProcessorRig::withoutStartupPreset (p);
     ASSERT_TRUE (p.loadFactoryClick (ClickLayer::factoryClickNames()[0]));
     const auto before = p.activeClick.load();
 

@@ -15,6 +15,29 @@ namespace ProcessorRig
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    /** Makes a new processor what it is after construction when no preset named "default" is
+        found: every parameter at its default, a state tree with "cutVer" and the parameters and
+        nothing else, the default curves, the built-in click, no source kick, no wave table, no
+        preset name and no undo history. Every new processor loads the factory "Default" at
+        start-up; tests of behaviour that begins at the defaults begin with this. */
+    inline void withoutStartupPreset (PelloryProcessor& p)
+    {
+        juce::XmlElement bare ("PelloryState");
+        bare.setAttribute ("cutVer", 2);
+        p.applyStateXml (bare);
+
+        // Exactly the defaults, not their round trip through the document's text.
+        for (auto* parameter : p.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+        p.cachedLength = p.readParams().length;
+        p.setEnvelopes (EnvelopeSet {}); // the defaults of a new set, not the restore's fallbacks
+        p.undoStack.clear();
+        p.redoStack.clear();
+        settle();
+    }
+
     /** The current plain value of a parameter. */
     inline float plain (const PelloryProcessor& p, const char* id)
     {
