@@ -319,11 +319,6 @@ public:
         empties presetName. Message thread. */
     void initPreset();
 
-    /** Writes the state marks of a kick made with this version: the behaviour flags shapeTilt,
-        kickFilter, driveSoft, softRetrigger, fxSerial and clickSoft (1 each), driveScale 0.5 and
-        keyHome 60. */
-    void markNewState();
-
     //==============================================================================
     /** The user's clicks: every .wav, .aif, .aiff and .flac file under the click folder, named
         by its path in the folder up to the last "." with "/" between folders, sorted ignoring
