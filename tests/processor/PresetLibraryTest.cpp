@@ -1,9 +1,15 @@
+#include "processor/PluginProcessor.h"
 #include "processor/PresetLibrary.h"
+#include "support/CurveFixtures.h"
+#include "support/IsolatedRun.h"
+#include "support/ProcessorRig.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -29,6 +35,19 @@ namespace
     juce::String document (const juce::String& tag, const juce::String& marker)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + " presetName=\"" + marker + "\"/>\n";
+    }
+
+    using Triples = std::vector<std::array<float, 3>>;
+
+    /** The time, value and tension of every point of a curve. */
+    Triples triples (const Envelope& e)
+    {
+        Triples out;
+
+        for (const auto& p : e.points)
+            out.push_back ({ p.t, p.v, p.c });
+
+        return out;
     }
 
     juce::String markerOf (const std::unique_ptr<juce::XmlElement>& xml)
@@ -217,4 +236,416 @@ TEST (PresetLibrary, AFailedWriteReportsAndKeepsTheExistingPreset)
 
     EXPECT_EQ (fileNamesIn (user), (juce::StringArray { "Blocked.qvpreset", "Existing.qvpreset", "Taken" }));
     EXPECT_EQ (markerOf (juce::parseXML (user.getChildFile ("Existing.qvpreset"))), "existing");
+}
+
+//==============================================================================
+TEST (PresetLibrary, ListsUserThenSystemThenFactoryPresetsSortedIgnoringCase)
+{
+    const auto root = makeScratchFolder ("PresetLibrary/listThreeSources");
+    const auto user = root.getChildFile ("user");
+    const auto system = root.getChildFile ("system");
+
+    for (auto path : { "Default", "basics/DEFAULT", "Zed", "Quillmere Kicks/House Kick" })
+        writeFile (user, juce::String (path) + ".qvpreset", document ("PelloryState", "user"));
+
+    for (auto path : { "Default", "System Kick", "808 Kick", "quillmere kicks/house kick" })
+        writeFile (system, juce::String (path) + ".qvpreset", document ("PelloryState", "system"));
+
+    // A user or system preset hides the factory one of exactly its name; names that differ only
+    // in letter case are different presets, listed in the order of their sources.
+    const juce::StringArray expected {
+        "808 Kick", "909 Kick", "basics/DEFAULT", "Default",
+        "Quillmere Kicks/909 Kick", "Quillmere Kicks/Clippy Kick", "Quillmere Kicks/House Kick",
+        "quillmere kicks/house kick", "Quillmere Kicks/Lick Kick", "Quillmere Kicks/Light Kick",
+        "Quillmere Kicks/Me Kick", "Quillmere Kicks/Prog Kick", "Quillmere Kicks/Sign Kick",
+        "Quillmere Kicks/Stoffige Kick", "Quillmere Kicks/Vintage Kick", "Quillmere Kicks/Wanna Kick",
+        "System Kick", "Zed",
+    };
+
+    const auto names = PresetLibrary::listPresets (user, system);
+    EXPECT_EQ (names, expected) << names.joinIntoString (", ");
+
+    EXPECT_EQ (markerOf (PresetLibrary::readPreset ("Default", user, system)), "user");
+    EXPECT_EQ (markerOf (PresetLibrary::readPreset ("808 Kick", user, system)), "system");
+    EXPECT_EQ (markerOf (PresetLibrary::readPreset ("909 Kick", user, system)), "909 Kick") << "factory";
+
+    // Without user and system presets the factory presets alone.
+    const auto factoryOnly = PresetLibrary::listPresets (root.getChildFile ("none"), root.getChildFile ("none"));
+    ASSERT_EQ (factoryOnly.size(), 14);
+    EXPECT_EQ (factoryOnly.joinIntoString (", ").upToFirstOccurrenceOf (", Quillmere Kicks/House", false, false),
+               "808 Kick, 909 Kick, Default, Quillmere Kicks/909 Kick, Quillmere Kicks/Clippy Kick");
+}
+
+//==============================================================================
+namespace
+{
+    /** A processor in a home folder of its own (one process per test under ctest), with its
+        user preset folder emptied afterwards, so that no preset made here reaches other tests. */
+    class PresetOperations : public ::testing::Test
+    {
+    protected:
+        struct OwnHome
+        {
+            OwnHome()
+            {
+                const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+                const auto home = makeScratchFolder (juce::String ("preset-operations-") + test->name()).getChildFile ("home");
+                home.createDirectory();
+
+                if (const char* previous = std::getenv ("HOME"))
+                    previousHome = previous;
+
+                ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            }
+
+            ~OwnHome()
+            {
+                if (previousHome.empty())
+                    ::unsetenv ("HOME");
+                else
+                    ::setenv ("HOME", previousHome.c_str(), 1);
+            }
+
+            std::string previousHome;
+        };
+
+        void SetUp() override
+        {
+            user = PelloryProcessor::presetDirectory();
+            before = fileNamesIn (user);
+        }
+
+        void TearDown() override
+        {
+            for (const auto& f : user.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                if (! before.contains (f.getFileName()))
+                    f.deleteRecursively();
+        }
+
+        /** A kick unlike the start-up one: knobs, curves, a factory click and a window scale. */
+        void makeDistinctKick (PelloryProcessor& p)
+        {
+            ProcessorRig::setPlain (p, "length", 333.0f);
+            ProcessorRig::setPlain (p, "clickGain", -7.5f);
+            ProcessorRig::setPlain (p, "fxType", 3.0f);
+            ProcessorRig::setPlain (p, "masterHP", 41.0f);
+
+            auto curves = *p.getEnvelopes();
+            curves.pitch = CurveFixtures::makeCurve (0, { { 0.0f, 700.0f, -0.4f }, { 0.1f, 90.0f, 0.2f }, { 1.0f, 47.0f, 0.0f } });
+            curves.curves[Curve::distAmt] = CurveFixtures::makeCurve (1, { { 0.0f, 0.8f, 0.0f }, { 1.0f, 0.1f, 0.0f } });
+            p.setEnvelopes (curves);
+            ASSERT_TRUE (p.loadFactoryClick ("Click 7"));
+            p.parameters.state.setProperty ("guiScale", 1.5, nullptr);
+            ProcessorRig::settle();
+        }
+
+        static juce::String withoutScale (PelloryProcessor& p)
+        {
+            auto xml = p.createStateXml();
+            xml->removeAttribute ("guiScale");
+            return xml->toString();
+        }
+
+        static float render (PelloryProcessor& p, juce::AudioBuffer<float>& out)
+        {
+            p.renderPreview (out, -1);
+            return ProcessorRig::peakOrInfinity (out);
+        }
+
+        OwnHome ownHome;
+        juce::File user;
+        juce::StringArray before;
+    };
+}
+
+TEST_F (PresetOperations, SavedPresetsLoadBackAsTheSameKickKeepingTheWindowScale)
+{
+    PelloryProcessor p;
+    makeDistinctKick (p);
+
+    ASSERT_EQ (p.savePreset (" Kicks\\My:Kick? "), juce::String());
+    EXPECT_EQ (p.presetName, "Kicks/My-Kick-");
+    EXPECT_TRUE (p.listPresets().contains ("Kicks/My-Kick-"));
+
+    // The file is the state document as the framework writes it: UTF-8 header, CR LF line ends,
+    // lines wrapped at 60 columns; with the saved name and without the window scale.
+    const auto file = user.getChildFile ("Kicks/My-Kick-.qvpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto text = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+
+    auto expected = p.createStateXml();
+    EXPECT_EQ (expected->getStringAttribute ("presetName"), "Kicks/My-Kick-");
+    EXPECT_TRUE (expected->hasAttribute ("guiScale"));
+    expected->removeAttribute ("guiScale");
+    EXPECT_EQ (text, expected->toString());
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE (text.contains ("guiScale"));
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1);
+
+    // Another instance with a window scale of its own loads the same kick and keeps its scale.
+    PelloryProcessor q;
+    q.parameters.state.setProperty ("guiScale", 2.0, nullptr);
+    const auto beforeLoad = q.createStateXml()->toString();
+    const int version = q.stateVersion.load();
+
+    ASSERT_TRUE (q.loadPreset ("Kicks/My-Kick-"));
+    ProcessorRig::settle();
+    EXPECT_EQ (q.presetName, "Kicks/My-Kick-");
+    EXPECT_EQ ((double) q.parameters.state.getProperty ("guiScale"), 2.0);
+    EXPECT_GT (q.stateVersion.load(), version);
+    EXPECT_EQ (withoutScale (q), withoutScale (p));
+
+    juce::AudioBuffer<float> fromP, fromQ;
+    ASSERT_GT (render (p, fromP), 0.1f);
+    render (q, fromQ);
+    ASSERT_EQ (fromQ.getNumSamples(), fromP.getNumSamples());
+    ASSERT_EQ (fromQ.getNumChannels(), fromP.getNumChannels());
+
+    for (int c = 0; c < fromP.getNumChannels(); ++c)
+        for (int i = 0; i < fromP.getNumSamples(); ++i)
+            ASSERT_EQ (fromQ.getSample (c, i), fromP.getSample (c, i)) << "sample " << i;
+
+    // The load is one full undo step: undo gives back exactly the kick before it.
+    ASSERT_EQ (q.undoStack.size(), 1u);
+    EXPECT_NE (q.undoStack.back().stateXml, nullptr);
+    EXPECT_TRUE (q.undoStack.back().withClick);
+    q.undo();
+    ProcessorRig::settle();
+    EXPECT_EQ (q.createStateXml()->toString(), beforeLoad);
+
+    // An instance without a window scale has none after the load either.
+    PelloryProcessor r;
+    ASSERT_FALSE (r.parameters.state.hasProperty ("guiScale"));
+    ASSERT_TRUE (r.loadPreset ("Kicks/My-Kick-"));
+    EXPECT_FALSE (r.parameters.state.hasProperty ("guiScale"));
+}
+
+TEST_F (PresetOperations, AFailedSaveKeepsTheNameAndTheExistingPreset)
+{
+    PelloryProcessor p;
+    ASSERT_EQ (p.savePreset ("Existing"), juce::String());
+    const auto existing = user.getChildFile ("Existing.qvpreset");
+    const auto existingText = existing.loadFileAsString();
+
+    writeFile (user, "Blocked", "a file where a folder should be");
+    user.getChildFile ("Folder.qvpreset").createDirectory();
+
+    struct Case
+    {
+        const char* typed;
+        juce::String expectedStart;
+    };
+
+    const Case cases[] {
+        { "///", "Type a name for the preset" },
+        { "   ", "Type a name for the preset" },
+        { " ../.. ", "Type a name for the preset" },
+        { "Blocked/Kick", user.getChildFile ("Blocked").getFullPathName() + " cannot create (" },
+        { "Folder", "Cannot write " + user.getChildFile ("Folder.qvpreset").getFullPathName() + " (" },
+    };
+
+    ProcessorRig::setPlain (p, "length", 1234.0f);
+    p.presetName = "Before";
+
+    for (const auto& c : cases)
+    {
+        const auto message = p.savePreset (c.typed);
+        EXPECT_TRUE (message.startsWith (c.expectedStart)) << c.typed << ": " << message;
+        EXPECT_EQ (p.presetName, "Before") << c.typed;
+    }
+
+    EXPECT_EQ (existing.loadFileAsString(), existingText);
+    EXPECT_TRUE (user.getChildFile ("Folder.qvpreset").isDirectory());
+
+    // Replacing a preset goes through a file beside it: afterwards only the preset is there.
+    ASSERT_EQ (p.savePreset ("Existing"), juce::String());
+    EXPECT_NE (existing.loadFileAsString(), existingText);
+    EXPECT_EQ (p.presetName, "Existing");
+
+    for (const auto& name : fileNamesIn (user))
+        EXPECT_FALSE (name.startsWith (".")) << name << " left behind";
+}
+
+TEST_F (PresetOperations, ALoadThatFindsNoStateDocumentChangesNothing)
+{
+    writeFile (user, "Other Root.qvpreset", document ("KickState", "other"));
+    writeFile (user, "Broken.qvpreset", "not a document at all");
+
+    PelloryProcessor p;
+    p.pushUndo (false);
+    p.presetName = "Before";
+    ProcessorRig::settle();
+
+    for (auto name : { "No Such Preset", "Other Root", "Broken", "other root" })
+    {
+        const auto documentBefore = p.createStateXml()->toString();
+        const int version = p.stateVersion.load();
+
+        EXPECT_FALSE (p.loadPreset (name)) << name;
+        EXPECT_EQ (p.presetName, "Before") << name;
+        EXPECT_EQ (p.undoStack.size(), 1u) << name;
+        EXPECT_EQ (p.stateVersion.load(), version) << name;
+        EXPECT_EQ (p.createStateXml()->toString(), documentBefore) << name;
+    }
+
+    // A user file that does not parse gives way to the factory preset of its name.
+    writeFile (user, "909 Kick.qvpreset", "not a document at all");
+    ASSERT_TRUE (p.loadPreset ("909 Kick"));
+    EXPECT_EQ (p.presetName, "909 Kick");
+    EXPECT_EQ (p.getEnvelopes()->pitch.points.front().v, 520.0f);
+    EXPECT_EQ (p.undoStack.size(), 2u);
+}
+
+TEST_F (PresetOperations, InitMakesABlankSynthesisKickWithoutHistory)
+{
+    PelloryProcessor p;
+    makeDistinctKick (p);
+
+    auto source = std::make_shared<ClickSample>();
+    source->buffer.setSize (1, 4410);
+    source->buffer.clear();
+    p.setSourceSample (source);
+    p.parameters.state.setProperty ("synthMemory", "<PelloryState/>", nullptr);
+    p.parameters.state.setProperty ("importedTop", "/somewhere/kick.wav", nullptr);
+    p.parameters.state.setProperty ("importChoice", 0, nullptr);
+    ProcessorRig::setPlain (p, "clickOn", 0.0f);
+    p.pushUndo (false);
+    p.pushUndo (false);
+    p.undo();
+    ASSERT_FALSE (p.undoStack.empty());
+    ASSERT_FALSE (p.redoStack.empty());
+    p.presetName = "Something";
+    const int version = p.stateVersion.load();
+
+    p.initPreset();
+
+    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.redoStack.empty());
+    EXPECT_GT (p.stateVersion.load(), version);
+    EXPECT_EQ (p.presetName, juce::String());
+    EXPECT_EQ (p.cachedLength, 600.0f);
+
+    // Every parameter at its default, the click switched on.
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->getParameterID();
+    }
+
+    EXPECT_EQ (ProcessorRig::plain (p, "clickOn"), 1.0f);
+
+    // The default curves, with a flat pitch at C1 and a flat click level at full.
+    const auto curves = p.getEnvelopes();
+    const EnvelopeSet defaults;
+    EXPECT_EQ (curves->pitch.kind, 0);
+    EXPECT_EQ (triples (curves->pitch), (Triples { { 0.0f, 65.406f, 0.0f }, { 1.0f, 65.406f, 0.0f } }));
+    EXPECT_EQ (curves->clickAmp.kind, 1);
+    EXPECT_EQ (triples (curves->clickAmp), (Triples { { 0.0f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } }));
+    EXPECT_EQ (triples (curves->amp), triples (defaults.amp));
+    EXPECT_EQ (triples (curves->dist), triples (defaults.dist));
+    EXPECT_EQ (triples (curves->harm), triples (defaults.harm));
+
+    for (const auto& point : curves->pitch.points)
+        EXPECT_FALSE (point.lock || point.kf || point.al);
+
+    for (int slot = 0; slot < Curve::numSlots; ++slot)
+    {
+        EXPECT_TRUE (curves->curves[(size_t) slot].points.empty()) << Curve::paramId (slot);
+        EXPECT_FALSE (curves->curveOn[(size_t) slot]) << Curve::paramId (slot);
+    }
+
+    EXPECT_TRUE (curves->lockSpans.empty());
+
+    // No source kick, no wave table, a blank click.
+    EXPECT_EQ (p.sourceSample.load(), nullptr);
+    EXPECT_EQ (p.activeShape.load(), nullptr);
+    const auto click = p.activeClick.load();
+    ASSERT_NE (click, nullptr);
+    EXPECT_EQ (click->buffer.getNumSamples(), (int) std::floor (0.2 * p.hostSampleRate));
+    EXPECT_EQ (click->buffer.getMagnitude (0, click->buffer.getNumSamples()), 0.0f);
+
+    // The state of a new SYNTHESIS kick.
+    const auto& state = p.parameters.state;
+
+    for (auto flag : { "shapeTilt", "kickFilter", "driveSoft", "softRetrigger", "fxSerial", "clickSoft" })
+        EXPECT_EQ ((int) state.getProperty (flag), 1) << flag;
+
+    EXPECT_EQ ((double) state.getProperty ("driveScale"), 0.5);
+    EXPECT_EQ ((int) state.getProperty ("keyHome"), 60);
+    EXPECT_EQ ((int) state.getProperty ("importChoice"), 1);
+    EXPECT_FALSE (state.hasProperty ("synthMemory"));
+    EXPECT_FALSE (state.hasProperty ("importedTop"));
+    EXPECT_FALSE (state.hasProperty ("clickSamplePath"));
+    EXPECT_TRUE (p.readParams().synthMode);
+
+    // The kick that INIT leaves sounds: the flat C1 sine.
+    ProcessorRig::settle();
+    juce::AudioBuffer<float> out;
+    EXPECT_GT (render (p, out), 0.3f);
+}
+
+//==============================================================================
+TEST (PresetStartup, ANewInstanceLoadsTheFirstDefaultAndHasNoHistory)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::pair<const char*, float>> userPresets; // name and its length knob
+        const char* brokenPreset;                                // a user file that is no document
+        const char* expectedName;
+        float expectedLength;                                    // 0: the factory Default's
+    };
+
+    const Case cases[] {
+        { "factory", {}, nullptr, "Default", 0.0f },
+        { "user Default hides the factory one", { { "Default", 555.0f } }, nullptr, "Default", 555.0f },
+        { "any letter case in a sub-folder, sorted first", { { "Basics/DEFAULT", 777.0f }, { "Zeta/default", 888.0f } },
+          nullptr, "Basics/DEFAULT", 777.0f },
+        { "the first default does not load", {}, "Aaa/default", "", 600.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto home = makeScratchFolder (juce::String ("PresetStartup/") + c.label).getChildFile ("home");
+        home.createDirectory();
+
+        const auto scenario = [&c]
+        {
+            Checks checks;
+
+            {
+                PelloryProcessor maker;
+
+                for (const auto& [name, length] : c.userPresets)
+                {
+                    ProcessorRig::setPlain (maker, "length", length);
+                    checks.expect (maker.savePreset (name).isEmpty(), juce::String ("saving ") + name);
+                }
+
+                if (c.brokenPreset != nullptr)
+                    PresetLibrary::presetFile (PelloryProcessor::presetDirectory(), c.brokenPreset).create();
+            }
+
+            float factoryLength = 0.0f;
+            const auto factoryDefault = PresetLibrary::readPreset ("Default", {}, {});
+
+            for (auto* param : factoryDefault->getChildWithTagNameIterator ("PARAM"))
+                if (param->getStringAttribute ("id") == "length")
+                    factoryLength = (float) param->getDoubleAttribute ("value");
+
+            PelloryProcessor p;
+            checks.expectEqual (p.presetName, juce::String (c.expectedName), "start-up preset");
+            const float expectedLength = c.expectedLength > 0.0f ? c.expectedLength : factoryLength;
+            checks.expect (std::abs (ProcessorRig::plain (p, "length") - expectedLength) < 0.01f,
+                           "its length: " + juce::String (ProcessorRig::plain (p, "length")));
+            checks.expect (p.undoStack.empty() && p.redoStack.empty(), "no history");
+            return checks.failures;
+        };
+
+        runIsolated (home, {}, scenario);
+    }
 }
