@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -92,15 +93,9 @@ namespace
         return std::sqrt (sum / (double) n);
     }
 
-    /** A line of measurements of a render, for whoever tunes the designs. */
-    juce::String describe (const std::vector<float>& x, double sampleRate)
+    /** Time in ms after which the level over 10 ms stays 40 dB below its loudest. */
+    double ringMs (const std::vector<float>& x, double sampleRate)
     {
-        float peak = 0.0f;
-
-        for (auto s : x)
-            peak = std::max (peak, std::abs (s));
-
-        // Time at which the 10 ms level has fallen 40 dB below its loudest.
         const size_t window = (size_t) (0.01 * sampleRate);
         double loudest = 0.0;
         size_t decayEnd = 0;
@@ -112,10 +107,31 @@ namespace
             if (rms (x, s, s + window) > loudest * 0.01)
                 decayEnd = s + window;
 
-        const auto first200 = (size_t) (0.2 * sampleRate);
+        return 1000.0 * (double) decayEnd / sampleRate;
+    }
 
-        return juce::String::formatted ("peak %6.2f dB, RMS of the first 200 ms %6.2f dB, -40 dB after %4.0f ms",
-                                        db (peak), db (rms (x, 0, first200)), 1000.0 * (double) decayEnd / sampleRate);
+    float peakOf (const std::vector<float>& x)
+    {
+        float peak = 0.0f;
+
+        for (auto s : x)
+            peak = std::max (peak, std::abs (s));
+
+        return peak;
+    }
+
+    /** Peak over RMS of the first 200 ms, in dB: small for a dense, clipped body. */
+    double crestDb (const std::vector<float>& x, double sampleRate)
+    {
+        return db (peakOf (x)) - db (rms (x, 0, (size_t) (0.2 * sampleRate)));
+    }
+
+    /** A line of measurements of a render, for whoever tunes the designs. */
+    juce::String describe (const std::vector<float>& x, double sampleRate)
+    {
+        return juce::String::formatted ("peak %6.2f dB, RMS of the first 200 ms %6.2f dB, crest %5.2f dB, -40 dB after %4.0f ms",
+                                        db (peakOf (x)), db (rms (x, 0, (size_t) (0.2 * sampleRate))),
+                                        crestDb (x, sampleRate), ringMs (x, sampleRate));
     }
 }
 
@@ -191,6 +207,7 @@ TEST (FactoryPresets, EveryOneLoadsAndRendersAKickOfItsOwn)
 {
     PelloryProcessor p;
     std::vector<std::vector<float>> renders;
+    std::vector<double> rings, crests;
 
     for (const auto& name : factoryNames)
     {
@@ -225,7 +242,20 @@ TEST (FactoryPresets, EveryOneLoadsAndRendersAKickOfItsOwn)
         EXPECT_LT (std::abs (sum / (double) x.size()), 0.005) << "no offset";
 
         renders.push_back (x);
+        rings.push_back (ringMs (x, rate));
+        crests.push_back (crestDb (x, rate));
     }
+
+    // The names promise a character: the 808 rings longest (over a second), the Light Kick is
+    // the shortest, the Clippy Kick the densest.
+    const auto at = [] (const char* name) { return (size_t) factoryNames.indexOf (name); };
+    const auto longest = (size_t) std::distance (rings.begin(), std::max_element (rings.begin(), rings.end()));
+    const auto shortest = (size_t) std::distance (rings.begin(), std::min_element (rings.begin(), rings.end()));
+    const auto densest = (size_t) std::distance (crests.begin(), std::min_element (crests.begin(), crests.end()));
+    EXPECT_EQ (longest, at ("808 Kick"));
+    EXPECT_GT (rings[at ("808 Kick")], 1000.0);
+    EXPECT_EQ (shortest, at ("Quillmere Kicks/Light Kick"));
+    EXPECT_EQ (densest, at ("Quillmere Kicks/Clippy Kick"));
 
     for (size_t a = 0; a < renders.size(); ++a)
         for (size_t b = a + 1; b < renders.size(); ++b)
