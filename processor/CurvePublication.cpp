@@ -175,11 +175,10 @@ void PelloryProcessor::handleAsyncUpdate()
     {
         cachedImportSplit = split;
 
-        if (stateCache.importChoice.load() != 1)
-        {
-            // Re-analysis of an imported kick for the new crossover lands with the import
-            // operations: resplit (false);
-        }
+        // Only a SAMPLE kick follows the crossover: a SYNTHESIS kick has none, and a sampler
+        // kick plays its sample whole.
+        if (stateCache.importChoice.load() == 0)
+            resplit (false);
     }
 
     ++stateVersion;

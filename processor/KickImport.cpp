@@ -276,10 +276,8 @@ juce::String PelloryProcessor::applyChoice (std::shared_ptr<const ClickSample> s
         const float previousSplit = cachedImportSplit;
         cachedImportSplit = -1.0f;
 
-        // Still to come with the re-analysis operations, which bring resplit (it records no
-        // step when forced and returns the analysis's message): failure = resplit (true);
-        jassertfalse;
-        failure = "No imported kick to re-analyse";
+        // A forced re-split records no step and returns the analysis's message.
+        failure = resplit (true);
 
         if (failure.isEmpty())
         {

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -269,6 +270,54 @@ public:
     void resetControlsForImport();
 
     //==============================================================================
+    // Re-analysis and mode switching (Reanalysis.cpp). Message thread.
+
+    /** Analyses the stored source kick again under the current crossover and choice and replaces
+        the analysed parts of the kick: the pitch and amp curves (laid out for the present length),
+        the wave table, oscPhase, importLP and, for a forced re-split or while the click is the
+        import's top, the click. Everything else the user made stays.
+
+        A crossover move (not forced) records one full undo step per run of re-splits at most
+        1500 ms apart, before the first of them changes anything. A forced re-split belongs to a
+        switch of choice, which records its own step.
+
+        @param force  true for a switch of choice: the click is replaced whatever it is
+        @returns empty on success or without a source, else the analysis's message (nothing but
+                 cachedImportSplit has changed then)
+    */
+    juce::String resplit (bool force);
+
+    /** Switches the imported kick to another choice. A SYNTHESIS kick switched away is kept whole
+        in the state property synthMemory, and switching back restores that document exactly
+        (when it is a state document) instead of analysing again. Records one full undo step.
+        @param choice  0 SAMPLE, 1 SYNTHESIS, 2 sampler
+        @returns empty on success, "No imported kick to re-analyse" without a source, or a
+                 message of applyChoice
+    */
+    juce::String reanalyseWithChoice (int choice);
+
+    //==============================================================================
+    // Imports from the kick's own render and direct import (RenderImports.cpp). Message thread.
+
+    /** Renders the current kick at its home key and imports the render as a SYNTHESIS kick; the
+        render goes through a WAV file in the private temporary folder that is removed again on
+        every path. Sets fromRender to 1 on success.
+        @returns empty on success, "Cannot write the kick", or a message of importWithChoice
+    */
+    juce::String synthesizeFromRender();
+
+    /** As synthesizeFromRender, importing the render as a SAMPLE kick. */
+    juce::String sampleFromRender();
+
+    /** Imports a kick file as a SAMPLE kick with the caller's analysis settings, except the
+        crossover, which is always importSplit; remembers the file as importedTop when it gives a
+        top (a mono one). Records one full undo step; raises no engine reset.
+        @returns empty on success, "Cannot read this file", or the analysis's message; on failure
+                 only cachedImportSplit may have changed
+    */
+    juce::String importKickSample (const juce::File& file, const SampleAnalysis::Settings& settings);
+
+    //==============================================================================
     /** The user's preset folder, chosen once per process (shared by all instances). */
     static juce::File presetDirectory();
 
@@ -518,6 +567,10 @@ public:
 
     /** Millisecond counter at the last re-split. */
     std::uint32_t lastResplitMs = 0;
+
+    /** The millisecond counter the re-split's undo rule reads; tests may put a clock of their
+        own here. */
+    std::function<std::uint32_t()> millisecondCounter { &juce::Time::getMillisecondCounter };
 
     /** The fallback click layer. */
     std::shared_ptr<const ClickSample> builtinClick;
