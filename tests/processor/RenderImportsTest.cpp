@@ -97,17 +97,10 @@ protected:
             ::setenv ("XDG_RUNTIME_DIR", previousRuntime.c_str(), 1);
     }
 
-    /** A designed kick: the default kick, or one with harmonics, drive and a shaper. */
-    void loadFactoryKick (PelloryProcessor& p, int index)
+    /** A kick made from a factory preset. */
+    void loadFactoryKick (PelloryProcessor& p, const char* preset)
     {
-        if (index == 1)
-        {
-            ProcessorRig::setPlain (p, "oscHarm", 0.4f);
-            ProcessorRig::setPlain (p, "oscDrive", 0.3f);
-            ProcessorRig::setPlain (p, "distType", 1.0f);
-            ProcessorRig::setPlain (p, "length", 350.0f);
-        }
-
+        ASSERT_TRUE (p.loadPreset (preset)) << preset;
         ProcessorRig::settle();
     }
 
@@ -119,7 +112,7 @@ protected:
 TEST_F (RenderImports, SampleFromRenderTurnsTheKickIntoASampleKickOfItself)
 {
     PelloryProcessor p;
-    loadFactoryKick (p, 0);
+    loadFactoryKick (p, "808 Kick");
     ASSERT_EQ (p.synthesizeFromRender(), "");
     ProcessorRig::settle();
     ASSERT_EQ (p.stateCache.importChoice.load(), 1);
@@ -158,7 +151,7 @@ TEST_F (RenderImports, SampleFromRenderTurnsTheKickIntoASampleKickOfItself)
 
 TEST_F (RenderImports, SynthesizeFromRenderTurnsTheKickIntoASynthesisKickOfItself)
 {
-    for (const int preset : { 0, 1 })
+    for (const auto* preset : { "808 Kick", "Quillmere Kicks/House Kick" })
     {
         SCOPED_TRACE (preset);
         PelloryProcessor p;
@@ -176,20 +169,27 @@ TEST_F (RenderImports, SynthesizeFromRenderTurnsTheKickIntoASynthesisKickOfItsel
         EXPECT_TRUE (p.sourceSample.load()->name.startsWith ("Tolvane_synth_"));
         EXPECT_TRUE (filesUnder (runtime).isEmpty());
 
-        // The wave table replays the kick: its render follows the one it was made from.
+        // The wave table replays the kick: its render follows the one it was made from, up to
+        // the level (the import resets the output gain) once the master filters, which an
+        // import leaves alone, no longer act a second time.
+        ProcessorRig::setPlain (p, "masterHP", 20.0f);
+        ProcessorRig::setPlain (p, "masterLP", 17000.0f);
+        ProcessorRig::settle();
         const auto after = render (p);
         const int n = std::min (before.getNumSamples(), after.getNumSamples());
-        double error = 0.0, energy = 0.0;
+        double cross = 0.0, energy = 0.0, afterEnergy = 0.0;
 
         for (int i = 0; i < n; ++i)
         {
-            const double d = after.getSample (0, i) - before.getSample (0, i);
-            error += d * d;
+            cross += (double) after.getSample (0, i) * before.getSample (0, i);
             energy += (double) before.getSample (0, i) * before.getSample (0, i);
+            afterEnergy += (double) after.getSample (0, i) * after.getSample (0, i);
         }
 
         ASSERT_GT (energy, 0.0);
-        EXPECT_LT (10.0 * std::log10 (error / energy), -10.0);
+        const double gain = cross / energy;
+        const double residual = afterEnergy - 2.0 * gain * cross + gain * gain * energy;
+        EXPECT_LT (10.0 * std::log10 (residual / afterEnergy), -30.0);
 
         p.undo();
         ProcessorRig::settle();
@@ -200,7 +200,7 @@ TEST_F (RenderImports, SynthesizeFromRenderTurnsTheKickIntoASynthesisKickOfItsel
 TEST_F (RenderImports, AFailedImportOfTheRenderComesBackAndLeavesNoFile)
 {
     PelloryProcessor p;
-    loadFactoryKick (p, 0);
+    loadFactoryKick (p, "808 Kick");
     p.parameters.state.setProperty ("fromRender", 7, nullptr);
 
     // A silent kick.
