@@ -210,6 +210,7 @@ TEST (Reanalysis, AFailedOrImpossibleResplitChangesNothing)
     PelloryProcessor p;
     std::uint32_t now = 50000;
     p.millisecondCounter = [&now] { return now; };
+    p.initPreset();
 
     // No imported kick: a crossover move only records the crossover.
     moveCrossover (p, 700.0f);
@@ -218,6 +219,8 @@ TEST (Reanalysis, AFailedOrImpossibleResplitChangesNothing)
     EXPECT_EQ (p.lastResplitMs, 0u);
     EXPECT_EQ (p.reanalyseWithChoice (0), "No imported kick to re-analyse");
     EXPECT_EQ (p.reanalyseWithChoice (1), "No imported kick to re-analyse");
+    EXPECT_EQ (p.resplit (false), "");
+    EXPECT_TRUE (p.undoStack.empty());
 
     // A source the analysis rejects: nothing but the crossover changes.
     auto silent = std::make_shared<ClickSample>();
