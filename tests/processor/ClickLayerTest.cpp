@@ -12,15 +12,13 @@
 
 namespace
 {
-    juce::AudioFormatManager& basicFormats()
+    /** The formats the processor reads. Each test owns one, so the formats are gone before
+        the leak detector counts what is left at exit.
+    */
+    struct BasicFormats : juce::AudioFormatManager
     {
-        static juce::AudioFormatManager formats;
-
-        if (formats.getNumKnownFormats() == 0)
-            formats.registerBasicFormats();
-
-        return formats;
-    }
+        BasicFormats() { registerBasicFormats(); }
+    };
 }
 
 //==============================================================================
@@ -87,6 +85,7 @@ TEST (ClickLayer, BlankClickIsTwoHundredMillisecondsOfSilence)
 TEST (ClickLayer, ReadsAtMostFourSecondsOfOneOrTwoChannels)
 {
     const auto folder = makeScratchFolder ("ClickLayer/read");
+    BasicFormats formats;
 
     struct Case
     {
@@ -114,7 +113,7 @@ TEST (ClickLayer, ReadsAtMostFourSecondsOfOneOrTwoChannels)
         juce::AudioBuffer<float> buffer;
         double rate = 0.0;
         juce::String name;
-        ASSERT_TRUE (ClickLayer::readAudioFile (basicFormats(), file, buffer, rate, name));
+        ASSERT_TRUE (ClickLayer::readAudioFile (formats, file, buffer, rate, name));
 
         EXPECT_EQ (buffer.getNumChannels(), tc.expectedChannels);
         EXPECT_EQ (buffer.getNumSamples(), tc.expectedSamples);
@@ -131,6 +130,7 @@ TEST (ClickLayer, ReadsAtMostFourSecondsOfOneOrTwoChannels)
 TEST (ClickLayer, FilesThatAreNotAudioOrNotRegularLeaveTheOutputsAlone)
 {
     const auto folder = makeScratchFolder ("ClickLayer/not-audio");
+    BasicFormats formats;
     const auto text = folder.getChildFile ("notes.wav");
     text.replaceWithText ("this is not a wave file at all");
     const auto pipe = folder.getChildFile ("pipe.wav");
@@ -146,7 +146,7 @@ TEST (ClickLayer, FilesThatAreNotAudioOrNotRegularLeaveTheOutputsAlone)
         double rate = 123.0;
         juce::String name ("untouched");
 
-        EXPECT_FALSE (ClickLayer::readAudioFile (basicFormats(), file, buffer, rate, name));
+        EXPECT_FALSE (ClickLayer::readAudioFile (formats, file, buffer, rate, name));
         EXPECT_EQ (buffer.getNumSamples(), 3);
         EXPECT_EQ (rate, 123.0);
         EXPECT_EQ (name, "untouched");
