@@ -5,9 +5,12 @@
 #include "engine/Envelope.h"
 #include "engine/OscShape.h"
 #include "processor/ClickCoding.h"
+#include "processor/StateRestore.h"
 #include "support/AllocationCounter.h"
 #include "support/ShapeRows.h"
 
+#include <cctype>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -86,6 +89,99 @@ namespace
         }
 
         return out;
+    }
+
+    /** The text with every element and attribute name the framework's XML parser would read
+        given a valid first character ('_' for a digit, '-' or '.').
+
+        The parser accepts such names but asserts in debug builds that they are invalid. A curve's
+        points are read whatever their element name and their attributes by exact name, so a
+        renamed node decodes just as the broken one would. The scan follows the parser: comments,
+        processing instructions, CDATA and closing tags are skipped, quoted values are left alone,
+        and a tag ends where the parser stops reading it.
+    */
+    juce::String withValidXmlNames (const juce::String& text)
+    {
+        auto s = text.toStdString();
+        const auto n = s.size();
+        size_t i = 0;
+
+        const auto at = [&] (size_t k) { return k < n ? s[k] : '\0'; };
+        const auto startsHere = [&] (const char* prefix) { return s.compare (i, std::strlen (prefix), prefix) == 0; };
+        const auto skipPast = [&] (const char* end)
+        {
+            const auto found = s.find (end, i);
+            i = found == std::string::npos ? n : found + std::strlen (end);
+        };
+
+        const auto skipSpace = [&]
+        {
+            for (;;)
+            {
+                while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
+                    ++i;
+
+                if (startsHere ("<!--"))     { i += 4; skipPast ("-->"); }
+                else if (startsHere ("<?"))  { i += 2; skipPast ("?>"); }
+                else                         return;
+            }
+        };
+
+        const auto readName = [&]
+        {
+            const auto start = i;
+
+            while (i < n && (std::isalnum ((unsigned char) s[i]) || s[i] == '_' || s[i] == '-' || s[i] == ':' || s[i] == '.'))
+                ++i;
+
+            if (i == start)
+                return false;
+
+            if (std::isdigit ((unsigned char) s[start]) || s[start] == '-' || s[start] == '.')
+                s[start] = '_';
+
+            return true;
+        };
+
+        while (i < n)
+        {
+            if (s[i] != '<')                      { ++i; continue; }
+            if (startsHere ("<!--"))              { i += 4; skipPast ("-->"); continue; }
+            if (startsHere ("<?"))                { i += 2; skipPast ("?>"); continue; }
+            if (startsHere ("<![CDATA["))         { i += 9; skipPast ("]]>"); continue; }
+            if (startsHere ("</"))                { i += 2; skipPast (">"); continue; }
+
+            ++i;
+            skipSpace();
+
+            if (! readName())
+                continue;
+
+            for (;;)
+            {
+                skipSpace();
+
+                if (! readName())
+                    break;
+
+                skipSpace();
+
+                if (at (i) != '=')
+                    break;
+
+                ++i;
+                skipSpace();
+                const char quote[] = { at (i), 0 };
+
+                if (quote[0] != '"' && quote[0] != '\'')
+                    break;
+
+                ++i;
+                skipPast (quote);
+            }
+        }
+
+        return juce::String (s);
     }
 
     juce::MemoryBlock flacBytesOf (int numChannels, int numSamples, double rate)
@@ -376,12 +472,12 @@ TEST (StoredFormFuzz, CurveNodes)
 
     for (const auto& t : texts)
     {
-        const auto xml = juce::parseXML (t);
+        const auto xml = juce::parseXML (withValidXmlNames (t));
 
         if (xml == nullptr)
             continue;
 
-        const auto node = juce::ValueTree::fromXml (*xml);
+        const auto node = StateRestore::treeFromXml (*xml);
         Envelope out;
         {
             AllocationCounter::Scope scope;
