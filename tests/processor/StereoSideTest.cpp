@@ -57,8 +57,12 @@ namespace
         return d;
     }
 
+    /** The shape as the processor publishes it: cleaned, with its tail; none without a wave table. */
     std::shared_ptr<OscShape> publishedShape (const OscShape& shape)
     {
+        if (! shape.isWaveTable())
+            return nullptr;
+
         auto published = std::make_shared<OscShape> (shape);
         published->dropUnreliableTail();
         published->computeTail();
