@@ -3,7 +3,7 @@
 // from the sample along the phase the engine's oscillator will have when it plays the curve.
 
 #include "analysis/AnalysisStages.h"
-#include "analysis/CurveCursor.h"
+#include "engine/EnvelopeCursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +46,7 @@ namespace
             first = firstSample (points[1].t);
             const auto end = std::max (first, firstSample (points[n - 1].t));
             places.reserve ((size_t) (end - first));
-            CurveCursor cursor (pitch);
+            EnvelopeCursor cursor (pitch);
 
             for (auto s = first; s < end; ++s)
                 places.push_back (cursor.locate (timeOf (s)));
@@ -59,7 +59,7 @@ namespace
         void refresh() noexcept
         {
             for (size_t k = 1; k < points.size(); ++k)
-                segments[k] = CurveCursor::Segment (points[k - 1], points[k], isPitch);
+                segments[k] = EnvelopeCursor::Segment (points[k - 1], points[k], isPitch);
         }
 
         /** Cycles between point k - 1 and point k (k >= 2) at the frequencies of the last
@@ -87,7 +87,7 @@ namespace
             return (float) ((double) s / samplesPerUnit);
         }
 
-        float valueAt (const CurveCursor::Place& place) const noexcept
+        float valueAt (const EnvelopeCursor::Place& place) const noexcept
         {
             if (place.segment == 0)
                 return points.front().v;
@@ -103,8 +103,8 @@ namespace
         const double samplesPerUnit;
         const double rate;
         std::int64_t first = 0;
-        std::vector<CurveCursor::Place> places;
-        std::vector<CurveCursor::Segment> segments;
+        std::vector<EnvelopeCursor::Place> places;
+        std::vector<EnvelopeCursor::Segment> segments;
     };
 
     /** Point 0 at the start with the first cycle's frequency, then one locked point per cycle at
@@ -251,7 +251,7 @@ namespace
         result.pitch.computePhaseLocks (lengthS, r, spans, nullptr);
 
         std::vector<float> trace ((size_t) work.len);
-        CurveCursor pitch (result.pitch);
+        EnvelopeCursor pitch (result.pitch);
         size_t span = 0;
         double p = result.startPhase;
 
