@@ -21,17 +21,6 @@ namespace
     const juce::Identifier oscShapeSideId ("oscShapeSide");
     const juce::Identifier importedTopId ("importedTop");
 
-    /** True for a regular file, or a link to one: never a folder, a pipe or a device,
-        which could block or never end when read.
-    */
-    bool isRegularFile (const juce::File& file)
-    {
-        struct stat info {};
-        return file.getFullPathName().isNotEmpty()
-            && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
-            && S_ISREG (info.st_mode);
-    }
-
     /** The number all decimal digits of a name make together; 0 without digits. */
     juce::int64 digitKey (const juce::String& name)
     {
@@ -82,6 +71,14 @@ std::shared_ptr<ClickSample> ClickLayer::makeBlankClick (double sampleRate)
     click->sampleRate = sampleRate;
     click->name = " ";
     return click;
+}
+
+bool ClickLayer::isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return file.getFullPathName().isNotEmpty()
+        && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
+        && S_ISREG (info.st_mode);
 }
 
 bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::File& file,

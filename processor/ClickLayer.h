@@ -36,6 +36,10 @@ struct ClickLayer
     */
     static std::shared_ptr<ClickSample> makeBlankClick (double sampleRate);
 
+    /** True for a regular file, or a link to one: never a folder, a pipe or a device, which
+        could block or never end when read, and never a file with an empty path. */
+    static bool isRegularFile (const juce::File& file);
+
     /** Reads at most 4 seconds from the start of an audio file.
 
         Only a regular file is opened (a link to one is followed). Files of one channel give

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <sys/stat.h>
 
 namespace
 {
@@ -39,28 +38,7 @@ namespace
             return {};
 
         const juce::File file (path);
-        struct stat info {};
-
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-            return {};
-
-        return file;
-    }
-
-    /** The plain average of all channels (a buffer of one channel or none comes back as a copy). */
-    juce::AudioBuffer<float> averageOfChannels (const juce::AudioBuffer<float>& audio)
-    {
-        if (audio.getNumChannels() <= 1)
-            return audio;
-
-        juce::AudioBuffer<float> mono (1, audio.getNumSamples());
-        mono.clear();
-        const float gain = 1.0f / (float) audio.getNumChannels();
-
-        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            mono.addFrom (0, 0, audio, ch, 0, audio.getNumSamples(), gain);
-
-        return mono;
+        return ClickLayer::isRegularFile (file) ? file : juce::File();
     }
 
     juce::ValueTree treeFromElement (const juce::XmlElement& xml, int depthLeft)
@@ -300,30 +278,16 @@ void StateRestore::fillMissingParameters (juce::ValueTree& state, const juce::Ar
 //==============================================================================
 Envelope StateRestore::fallbackCurve (const juce::String& name)
 {
-    const auto make = [] (int kind, std::initializer_list<std::array<float, 3>> points)
-    {
-        Envelope e;
-        e.kind = kind;
+    // The default kick's curves; harm falls back to the same flat line at 1 as dist.
+    const EnvelopeSet defaults;
 
-        for (const auto& tvc : points)
-        {
-            EnvelopePoint p;
-            p.t = tvc[0];
-            p.v = tvc[1];
-            p.c = tvc[2];
-            e.points.push_back (p);
-        }
-
-        return e;
-    };
-
-    if (name == "pitch")     return make (0, { { 0.0f, 1200.0f, -0.55f }, { 0.06f, 140.0f, -0.35f }, { 0.22f, 50.0f, 0.0f } });
-    if (name == "amp")       return make (1, { { 0.0f, 0.85f, 0.0f }, { 0.55f, 0.72f, 0.55f }, { 1.0f, 0.0f, 0.0f } });
-    if (name == "clickAmp")  return make (1, { { 0.0f, 1.0f, 0.6f }, { 0.08f, 0.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } });
+    if (name == "pitch")     return defaults.pitch;
+    if (name == "amp")       return defaults.amp;
+    if (name == "clickAmp")  return defaults.clickAmp;
     if (name == "dist" || name == "harm")
-        return make (1, { { 0.0f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } });
+        return defaults.dist;
 
-    return make (1, {});
+    return { 1, {} };
 }
 
 EnvelopeSet StateRestore::readCurves (const juce::ValueTree& envelopes, float harmKnob, float distKnob)
@@ -505,7 +469,7 @@ void PelloryProcessor::restoreImportedTop (const juce::File& file)
     settings.synthesis = false;
     settings.minCrossingMs = 0.5f;
 
-    auto result = SampleAnalysis::analyse (averageOfChannels (audio), rate, settings);
+    auto result = SampleAnalysis::analyse (monoMix (audio), rate, settings);
 
     if (! result.ok || result.top.getNumSamples() < 1)
         return;
