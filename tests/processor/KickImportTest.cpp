@@ -696,6 +696,77 @@ TEST_F (KickImport, FailuresChangeNothing)
     EXPECT_FALSE (hasProperty ("fromRender"));
 }
 
+TEST_F (KickImport, FailedSwitchOfTheStoredSourceChangesNothing)
+{
+    // Sampler kicks whose sample the analysis cannot use, switched to an analysed choice.
+    const double rate = 44100.0;
+    juce::AudioBuffer<float> silence (2, 22050);
+    silence.clear();
+    const auto oneCycle = KickSignals::cycles (rate, { { 100.0f, 0.9f }, { 100.0f, 0.001f }, { 100.0f, 0.001f } });
+
+    struct Case
+    {
+        const char* label;
+        const juce::AudioBuffer<float>& audio;
+        int choice;
+        const char* message;
+    };
+
+    const Case cases[] {
+        { "silence to SAMPLE", silence, 0, "Sample is silent" },
+        { "silence to SYNTHESIS", silence, 1, "Sample is silent" },
+        { "one cycle to SAMPLE", oneCycle, 0, "Too few cycles found" },
+        { "one cycle to SYNTHESIS", oneCycle, 1, "Too few cycles found" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto file = folder.getChildFile ("switch.wav");
+        ASSERT_TRUE (TestAudioFiles::write (file, c.audio, rate));
+        ASSERT_EQ (processor.importWithChoice (file, 2), "");
+        runMessageLoop (40);
+
+        const KickState before (processor);
+        EXPECT_EQ (processor.applyChoice (processor.sourceSample.load(), c.choice, false), c.message);
+        before.expectUnchanged (processor, c.label);
+        EXPECT_EQ ((int) property ("importChoice"), 2);
+    }
+}
+
+TEST_F (KickImport, SwitchOfTheStoredSourceAnalysesItUnderTheNewChoice)
+{
+    const auto file = writeKick (folder, kickSources()[2], "wide");
+    ASSERT_EQ (processor.importWithChoice (file, 0), "");
+    const auto sampleKick = renderNote (processor);
+    const auto undoBefore = processor.undoStack.size();
+
+    // SAMPLE to SYNTHESIS: one step, and one undo gives the SAMPLE kick back exactly.
+    ASSERT_EQ (processor.applyChoice (processor.sourceSample.load(), 1, false), "");
+    EXPECT_EQ ((int) property ("importChoice"), 1);
+    ASSERT_NE (processor.activeShape.load(), nullptr);
+    EXPECT_FALSE (processor.activeShape.load()->side.empty());
+    EXPECT_EQ (processor.activeClick.load()->name, " ");
+    EXPECT_EQ (processor.undoStack.size(), undoBefore + 1);
+
+    processor.undo();
+    EXPECT_EQ ((int) property ("importChoice"), 0);
+    EXPECT_EQ (largestDifference (renderNote (processor), sampleKick), 0.0f);
+    processor.redo();
+
+    // Back to SAMPLE with the oscillator and the click off: both come on again.
+    processor.setParam ("oscOn", 0.0f);
+    processor.setParam ("clickOn", 0.0f);
+    runMessageLoop (40);
+
+    ASSERT_EQ (processor.applyChoice (processor.sourceSample.load(), 0, false), "");
+    EXPECT_EQ ((int) property ("importChoice"), 0);
+    EXPECT_EQ (plain (processor, "oscOn"), 1.0f);
+    EXPECT_EQ (plain (processor, "clickOn"), 1.0f);
+    EXPECT_EQ (processor.activeShape.load(), nullptr);
+    EXPECT_EQ (processor.activeClick.load()->name, "wide (top)");
+}
+
 TEST_F (KickImport, UndoGivesBackTheExactKickBefore)
 {
     // A run of imports of every choice, each over a kick of another kind; after every import one
