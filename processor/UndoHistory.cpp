@@ -88,7 +88,13 @@ void PelloryProcessor::applySnapshot (const Snapshot& step)
     setEnvelopes (step.envelopes);
 
     if (step.withClick)
+    {
         setClickSampleBuffer (step.click, {});
+
+        // Curves and top come back as they were split at the step's crossover, so the coming
+        // update has nothing to split again (which would also record a step and drop the redo).
+        cachedImportSplit = parameterValue ("importSplit");
+    }
 
     stateVersion.fetch_add (1);
 }

@@ -205,6 +205,65 @@ TEST (Reanalysis, ARunOfResplitsAtMostFifteenHundredMillisecondsApartRecordsOneS
     EXPECT_TRUE (sameAudio (render (p), kickBeforeRun));
 }
 
+TEST (Reanalysis, UndoingACrossoverMoveKeepsItsRedo)
+{
+    PelloryProcessor p;
+    ASSERT_EQ (p.importWithChoice (writeKick ("undo-redo", 1), 0), "");
+    ProcessorRig::settle();
+
+    std::uint32_t now = 200000;
+    p.millisecondCounter = [&now] { return now; };
+
+    const auto kickBefore = render (p);
+    moveCrossover (p, 300.0f);
+    const auto kickMoved = render (p);
+    const auto steps = p.undoStack.size();
+
+    // Long after the move, as a user would press undo: the restored kick was split at the
+    // restored crossover, so the update must not split it again and record a new step.
+    now += 5000;
+    p.undo();
+    ProcessorRig::settle();
+
+    EXPECT_EQ (p.undoStack.size(), steps - 1);
+    ASSERT_EQ (p.redoStack.size(), 1u);
+    EXPECT_TRUE (sameAudio (render (p), kickBefore));
+
+    p.redo();
+    ProcessorRig::settle();
+    EXPECT_EQ (p.undoStack.size(), steps);
+    EXPECT_TRUE (sameAudio (render (p), kickMoved));
+}
+
+TEST (Reanalysis, UndoingAPlainStepWithItsClickDoesNotSplitAgain)
+{
+    PelloryProcessor p;
+    ASSERT_EQ (p.importWithChoice (writeKick ("plain-step", 1), 0), "");
+    ProcessorRig::settle();
+
+    std::uint32_t now = 300000;
+    p.millisecondCounter = [&now] { return now; };
+
+    moveCrossover (p, 300.0f);
+    const auto kickAt300 = render (p);
+
+    // A gesture's plain step (click included) within the run, then the crossover moves on.
+    now += 500;
+    p.pushUndo (true);
+    moveCrossover (p, 350.0f);
+    const auto steps = p.undoStack.size();
+
+    // The step holds the curves and the top split at 300 Hz: undoing it long after must not
+    // split them again, which would record a new step and drop the redo.
+    now += 10000;
+    p.undo();
+    ProcessorRig::settle();
+
+    EXPECT_EQ (p.undoStack.size(), steps - 1);
+    EXPECT_EQ (p.redoStack.size(), 1u);
+    EXPECT_TRUE (sameAudio (render (p), kickAt300));
+}
+
 TEST (Reanalysis, AFailedOrImpossibleResplitChangesNothing)
 {
     PelloryProcessor p;
