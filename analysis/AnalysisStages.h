@@ -50,6 +50,11 @@ namespace SampleAnalysis::Stages
         the oscillator's phase, and the amplitude curve of the rows. Sets result.ok. */
     void synthesise (Working& work, Result& result);
 
+    /** The oscillator phase in cycles at every sample of orig, by the voice's law for a kick
+        played at its own pitch: the pitch curve plus the lock offset of the span, held within
+        1 Hz and 0.45 of the rate, advanced sample by sample from the start phase. */
+    std::vector<float> phaseTrace (const Working& work, const Result& result);
+
     /** A count of samples from seconds, truncated toward zero and kept within int range. */
     int samplesFor (double seconds, double rate) noexcept;
 

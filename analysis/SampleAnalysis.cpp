@@ -1,6 +1,7 @@
 #include "analysis/SampleAnalysis.h"
 
 #include "analysis/AnalysisStages.h"
+#include "engine/EnvelopeCursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,40 @@ float largestMagnitude (const float* x, int count) noexcept
         peak = std::max (peak, std::abs (x[i]));
 
     return peak;
+}
+
+std::vector<float> phaseTrace (const Working& work, const Result& result)
+{
+    const auto r = work.rate;
+    const auto rf = work.rateF;
+    const auto lengthS = work.lengthS;
+    const float maxFrequency = (float) (0.45 * r);
+
+    std::vector<LockSpan> spans;
+    result.pitch.computePhaseLocks (lengthS, r, spans, nullptr);
+
+    std::vector<float> trace ((size_t) work.len);
+    EnvelopeCursor pitch (result.pitch);
+    size_t span = 0;
+    double p = result.startPhase;
+
+    for (int i = 0; i < work.len; ++i)
+    {
+        const float t = (float) i / rf / lengthS;
+
+        while (span < spans.size() && ! (t < spans[span].t1))
+            ++span;
+
+        const float offset = span < spans.size() && spans[span].t0 <= t ? spans[span].rate : 0.0f;
+
+        float f = pitch.valueAt (std::min (t, 1.0f)) + offset;
+        f = f < 1.0f ? 1.0f : std::min (f, maxFrequency);
+
+        trace[(size_t) i] = (float) p;
+        p = std::fmod (p + (double) f / r, 1.0);
+    }
+
+    return trace;
 }
 
 juce::String findCycles (const juce::AudioBuffer<float>& sample, const Settings& settings, Working& work, Result& result)
@@ -270,38 +305,22 @@ namespace
         the same phase law as the voice, with the lock offsets of the new pitch curve. */
     void subtractResynthesis (const Working& work, Result& result)
     {
-        const auto r = work.rate;
         const auto rf = work.rateF;
         const auto lengthS = work.lengthS;
-        const float maxFrequency = (float) (0.45 * r);
-
-        std::vector<LockSpan> spans;
-        result.pitch.computePhaseLocks (lengthS, r, spans, nullptr);
+        const auto phase = phaseTrace (work, result);
 
         float* top = result.top.getWritePointer (0);
         const float* orig = work.orig.data();
-        double phase = result.startPhase;
-        size_t span = 0;
 
         for (int i = 0; i < work.len; ++i)
         {
             const float t = (float) i / rf / lengthS;
-
-            while (span < spans.size() && ! (t < spans[span].t1))
-                ++span;
-
-            const float offset = span < spans.size() && spans[span].t0 <= t ? spans[span].rate : 0.0f;
-
-            float f = result.pitch.valueAt (std::min (t, 1.0f)) + offset;
-            f = f < 1.0f ? 1.0f : std::min (f, maxFrequency);
-
             float y = 0.0f;
 
             if (t < 1.0f)
-                y = result.amp.valueAt (t) * std::sin (2.0f * juce::MathConstants<float>::pi * (float) phase);
+                y = result.amp.valueAt (t) * std::sin (2.0f * juce::MathConstants<float>::pi * phase[(size_t) i]);
 
             top[i] = orig[i] - y;
-            phase = std::fmod (phase + (double) f / r, 1.0);
         }
     }
 

@@ -237,43 +237,6 @@ namespace
                 points[k].v = bestSet[k];
     }
 
-    /** The oscillator phase at every sample of orig, by the voice's law for a kick played at
-        its own pitch: the curve plus the lock offset of the span, held within 1 Hz and 0.45 of
-        the rate, advanced sample by sample from the start phase. */
-    std::vector<float> phaseTrace (const Working& work, const Result& result)
-    {
-        const auto r = work.rate;
-        const auto rf = work.rateF;
-        const auto lengthS = work.lengthS;
-        const float maxFrequency = (float) (0.45 * r);
-
-        std::vector<LockSpan> spans;
-        result.pitch.computePhaseLocks (lengthS, r, spans, nullptr);
-
-        std::vector<float> trace ((size_t) work.len);
-        EnvelopeCursor pitch (result.pitch);
-        size_t span = 0;
-        double p = result.startPhase;
-
-        for (int i = 0; i < work.len; ++i)
-        {
-            const float t = (float) i / rf / lengthS;
-
-            while (span < spans.size() && ! (t < spans[span].t1))
-                ++span;
-
-            const float offset = span < spans.size() && spans[span].t0 <= t ? spans[span].rate : 0.0f;
-
-            float f = pitch.valueAt (std::min (t, 1.0f)) + offset;
-            f = f < 1.0f ? 1.0f : std::min (f, maxFrequency);
-
-            trace[(size_t) i] = (float) p;
-            p = std::fmod (p + (double) f / r, 1.0);
-        }
-
-        return trace;
-    }
-
     /** One oscillator cycle: the samples [a, b) between two wraps of the phase trace. */
     struct OscCycle
     {
