@@ -4,51 +4,14 @@
 #include "engine/OscShape.h"
 #include "processor/ClickCoding.h"
 #include "processor/PluginProcessor.h"
+#include "bench/BenchSignals.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
 
-namespace
-{
-    ClickSample stereoClick (double rate, double seconds)
-    {
-        ClickSample click;
-        click.sampleRate = rate;
-        const auto n = (int) (rate * seconds);
-        click.buffer.setSize (2, n);
-        juce::Random random (42);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                click.buffer.setSample (ch, i, (float) (std::exp (-i / (0.05 * rate)) * (std::sin (0.02 * i * (ch + 1)) + 0.1 * random.nextFloat())));
-
-        return click;
-    }
-
-    OscShape shapeOf (int cycles)
-    {
-        OscShape shape;
-
-        for (int c = 0; c < cycles; ++c)
-        {
-            shape.cycleTimes.push_back (0.01f * (float) c);
-            const auto amp = 1.0 - 0.5 * c / cycles;
-
-            for (int k = 0; k < OscShape::rowSize; ++k)
-            {
-                const auto w = juce::MathConstants<double>::twoPi * k / OscShape::cycleSize;
-                shape.table.push_back ((float) (amp * std::sin (w + 1.0) + 0.1 * std::sin (2.0 * w)));
-            }
-        }
-
-        shape.side = shape.table;
-        return shape;
-    }
-}
-
 static void BM_EncodeClickOneSecondStereo48k (benchmark::State& state)
 {
-    const auto click = stereoClick (48000.0, 1.0);
+    const auto click = *BenchSignals::stereoSample (48000.0, 1.0);
 
     for (auto _ : state)
     {
@@ -61,7 +24,7 @@ BENCHMARK (BM_EncodeClickOneSecondStereo48k)->Unit (benchmark::kMillisecond);
 static void BM_DecodeClickOneSecondStereo48k (benchmark::State& state)
 {
     float scale = 1.0f;
-    const auto text = ClickCoding::encodeClick (stereoClick (48000.0, 1.0), scale);
+    const auto text = ClickCoding::encodeClick (*BenchSignals::stereoSample (48000.0, 1.0), scale);
 
     for (auto _ : state)
         benchmark::DoNotOptimize (ClickCoding::decodeClick (text, scale, "bench"));
@@ -70,7 +33,7 @@ BENCHMARK (BM_DecodeClickOneSecondStereo48k)->Unit (benchmark::kMillisecond);
 
 static void BM_ShapeFromStoredForm (benchmark::State& state)
 {
-    const auto shape = shapeOf ((int) state.range (0));
+    const auto shape = BenchSignals::shapeOf ((int) state.range (0), 0.01f);
     const auto text = shape.toStoredForm();
     const auto sideText = shape.toStoredSideForm();
 

@@ -2,55 +2,20 @@
 // steps (plain and full), undo and redo, and the preview render and WAV export.
 
 #include "processor/PluginProcessor.h"
+#include "bench/BenchSignals.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
 
 namespace
 {
-    std::shared_ptr<ClickSample> stereoSample (double rate, double seconds, const juce::String& name)
-    {
-        auto sample = std::make_shared<ClickSample>();
-        sample->sampleRate = rate;
-        sample->name = name;
-        const auto n = (int) (rate * seconds);
-        sample->buffer.setSize (2, n);
-        juce::Random random (42);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                sample->buffer.setSample (ch, i, (float) (std::exp (-i / (0.05 * rate)) * (std::sin (0.02 * i * (ch + 1)) + 0.1 * random.nextFloat())));
-
-        return sample;
-    }
-
-    OscShape shapeOf (int cycles)
-    {
-        OscShape shape;
-
-        for (int c = 0; c < cycles; ++c)
-        {
-            shape.cycleTimes.push_back (0.004f * (float) c);
-            const auto amp = 1.0 - 0.5 * c / cycles;
-
-            for (int k = 0; k < OscShape::rowSize; ++k)
-            {
-                const auto w = juce::MathConstants<double>::twoPi * k / OscShape::cycleSize;
-                shape.table.push_back ((float) (amp * std::sin (w + 1.0) + 0.1 * std::sin (2.0 * w)));
-            }
-        }
-
-        shape.side = shape.table;
-        return shape;
-    }
-
     /** An imported SYNTHESIS-like kick: a stored stereo click of 0.5 s, a 3 s stereo source at
         48 kHz and a wave table of 300 cycles with its side table. */
     void makeRichKick (PelloryProcessor& p)
     {
-        p.setClickSampleBuffer (stereoSample (48000.0, 0.5, "Top"), {});
-        p.setSourceSample (stereoSample (48000.0, 3.0, "Source"));
-        p.setOscShape (shapeOf (300));
+        p.setClickSampleBuffer (BenchSignals::stereoSample (48000.0, 0.5, "Top"), {});
+        p.setSourceSample (BenchSignals::stereoSample (48000.0, 3.0, "Source"));
+        p.setOscShape (BenchSignals::shapeOf (300, 0.004f));
     }
 }
 
