@@ -1,5 +1,6 @@
 #include "analysis/SampleAnalysis.h"
 
+#include "support/AnalysisReplay.h"
 #include "support/EngineKick.h"
 #include "support/KickSignals.h"
 
@@ -389,19 +390,6 @@ namespace
         return click;
     }
 
-    /** The analysis result played by the engine: the body that the top leaves over. */
-    EngineKick::Design resynthesis (const Result& result)
-    {
-        EngineKick::Design d;
-        d.sampleRate = result.sampleRate;
-        d.lengthMs = juce::jlimit (50.0f, 3000.0f, result.lengthMs);
-        d.pitch = result.pitch;
-        d.amp = result.amp;
-        d.oscPhase = result.startPhase;
-        d.clickOn = false;
-        return d;
-    }
-
     struct EngineCase
     {
         const char* name;
@@ -480,7 +468,7 @@ TEST (SampleAnalysis, RoundTripThroughTheEngine)
         EXPECT_LT (worst, 0.02f) << c.name << ": largest relative pitch error over the body";
 
         // The top plus the engine's re-synthesis of the body gives back the original, normalised.
-        const auto body = EngineKick::render (resynthesis (result));
+        const auto body = EngineKick::render (AnalysisReplay::designOf (result));
         const auto& top = result.top;
         ASSERT_EQ (top.getNumChannels(), 1);
 
@@ -507,7 +495,7 @@ TEST (SampleAnalysis, LocksLandTheOscillatorOnTheAnalysedPhase)
 
         // Each locked point is the start of an analysed cycle, where the original crosses zero
         // upward: there the engine's oscillator, started at startPhase, is at a whole cycle.
-        auto replay = resynthesis (result);
+        auto replay = AnalysisReplay::designOf (result); // the body that the top leaves over
         std::vector<float> phase;
         EngineKick::render (replay, &phase);
 

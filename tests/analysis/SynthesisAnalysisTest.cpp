@@ -1,5 +1,6 @@
 #include "analysis/SampleAnalysis.h"
 
+#include "support/AnalysisReplay.h"
 #include "support/EngineKick.h"
 #include "support/KickSignals.h"
 
@@ -18,21 +19,6 @@ namespace
         Settings s;
         s.synthesis = true;
         return s;
-    }
-
-    /** The engine's replay of a SYNTHESIS analysis: its curves, start phase and length, and the
-        wave table as the analysis made it. */
-    EngineKick::Design playback (const Result& result)
-    {
-        EngineKick::Design d;
-        d.sampleRate = result.sampleRate;
-        d.lengthMs = juce::jlimit (50.0f, 3000.0f, result.lengthMs);
-        d.pitch = result.pitch;
-        d.amp = result.amp;
-        d.oscPhase = result.startPhase;
-        d.clickOn = false;
-        d.shape = std::make_shared<OscShape> (result.shape);
-        return d;
     }
 }
 
@@ -86,7 +72,7 @@ TEST (SynthesisAnalysis, WaveTableReplaysTheKickSampleBySample)
         ASSERT_TRUE (result.ok) << c.name << ": " << result.error;
         ASSERT_GE (result.shape.numCycles(), 10) << c.name;
 
-        const auto replay = EngineKick::render (playback (result));
+        const auto replay = EngineKick::render (AnalysisReplay::designOf (result, std::make_shared<OscShape> (result.shape)));
         const int n = (int) (result.lengthMs * 0.001f * (float) c.design.sampleRate);
         ASSERT_LE (n, replay.getNumSamples()) << c.name;
         ASSERT_LE (trim.start + n, source.getNumSamples()) << c.name;

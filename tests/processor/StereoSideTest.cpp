@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "support/AnalysisReplay.h"
 #include "support/EngineKick.h"
 
 #include <gtest/gtest.h>
@@ -40,21 +41,6 @@ namespace
         }
 
         return out;
-    }
-
-    /** The engine's replay of an analysis: the SAMPLE body alone (sine, no click), or a
-        SYNTHESIS kick with its wave table cleaned as the processor publishes it. */
-    EngineKick::Design replayOf (const SampleAnalysis::Result& result, std::shared_ptr<OscShape> shape = nullptr)
-    {
-        EngineKick::Design d;
-        d.sampleRate = result.sampleRate;
-        d.lengthMs = juce::jlimit (50.0f, 3000.0f, result.lengthMs);
-        d.pitch = result.pitch;
-        d.amp = result.amp;
-        d.oscPhase = result.startPhase;
-        d.clickOn = false;
-        d.shape = std::move (shape);
-        return d;
     }
 
     /** The shape as the processor publishes it: cleaned, with its tail; none without a wave table. */
@@ -186,7 +172,7 @@ TEST (StereoSide, SideTableRoundTripsTheWidth)
         ASSERT_EQ (result.shape.side.size(), result.shape.table.size()) << c.name;
 
         const auto published = publishedShape (result.shape);
-        const auto replay = EngineKick::render (replayOf (result, published));
+        const auto replay = EngineKick::render (AnalysisReplay::designOf (result, published));
         ASSERT_EQ (replay.getNumChannels(), 2) << c.name;
 
         // Up to the last row the published table keeps (the cleaning drops the kick's ragged
@@ -247,7 +233,7 @@ TEST (StereoSide, StereoTopCarriesTheSourceSide)
         EXPECT_LT (worstMid, 1.0e-6f) << c.name;
 
         // Body plus top against the source's channels.
-        const auto body = EngineKick::render (replayOf (result));
+        const auto body = EngineKick::render (AnalysisReplay::designOf (result));
         auto rebuilt = result.top;
 
         for (int ch = 0; ch < 2; ++ch)
@@ -300,7 +286,7 @@ TEST (StereoSide, MonoKicksStayMono)
             processor.buildOscSide (result, c.source, rate);
             EXPECT_TRUE (result.shape.side.empty()) << c.name;
 
-            const auto replay = EngineKick::render (replayOf (result, publishedShape (result.shape)));
+            const auto replay = EngineKick::render (AnalysisReplay::designOf (result, publishedShape (result.shape)));
             EXPECT_EQ (replay.getNumChannels(), 1) << c.name;
         }
     }
