@@ -3,6 +3,7 @@
 #include "support/CurveFixtures.h"
 #include "support/IsolatedRun.h"
 #include "support/ProcessorRig.h"
+#include "support/ScopedHome.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -284,31 +285,6 @@ namespace
     class PresetOperations : public ::testing::Test
     {
     protected:
-        struct OwnHome
-        {
-            OwnHome()
-            {
-                const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-                const auto home = makeScratchFolder (juce::String ("preset-operations-") + test->name()).getChildFile ("home");
-                home.createDirectory();
-
-                if (const char* previous = std::getenv ("HOME"))
-                    previousHome = previous;
-
-                ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            }
-
-            ~OwnHome()
-            {
-                if (previousHome.empty())
-                    ::unsetenv ("HOME");
-                else
-                    ::setenv ("HOME", previousHome.c_str(), 1);
-            }
-
-            std::string previousHome;
-        };
-
         void SetUp() override
         {
             user = PelloryProcessor::presetDirectory();
@@ -352,7 +328,7 @@ namespace
             return ProcessorRig::peakOrInfinity (out);
         }
 
-        OwnHome ownHome;
+        ScopedHome ownHome { "preset-operations-" };
         juce::File user;
         juce::StringArray before;
     };
