@@ -13,7 +13,24 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int L = 72; // look-ahead at 48 kHz
 
+    const int releaseSamples = (int) std::ceil (0.012 * rate); // the 12 ms release
+
     float raisedCosineFadeOut (int k) { return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) k / (float) (L - 1)); }
+
+    /** The release's raised-cosine gain j samples after it starts; 0 once it is over. */
+    float releaseFade (int j)
+    {
+        return j < releaseSamples ? 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) j / (float) releaseSamples) : 0.0f;
+    }
+
+    /** Renders the events in a fresh engine prepared for blockSize. */
+    juce::AudioBuffer<float> renderFresh (const KickParams& params, const EnvelopeSet& env, const std::vector<Event>& events,
+                                          int numSamples, int blockSize)
+    {
+        Tolvane engine;
+        engine.prepare (rate, blockSize);
+        return render (engine, params, env, events, numSamples, blockSize);
+    }
 }
 
 TEST (Tolvane, LookaheadAndOneShotLength)
@@ -74,11 +91,8 @@ TEST (Tolvane, NoteOffWithAndWithoutKeytrack)
 {
     const auto env = flatKick (100.0f);
     const int offAt = 4800;
-    const int releaseSamples = (int) std::ceil (0.012 * rate);
 
-    Tolvane reference;
-    reference.prepare (rate, 64);
-    const auto full = render (reference, plainParams(), env, { noteOn (0, 36) }, 24000, 64);
+    const auto full = renderFresh (plainParams(), env, { noteOn (0, 36) }, 24000, 64);
     const float* s = full.getReadPointer (0);
     EXPECT_NEAR (rms (s, L, 24000), std::sqrt (0.5), 0.01);
 
@@ -97,7 +111,7 @@ TEST (Tolvane, NoteOffWithAndWithoutKeytrack)
             // The 12 ms raised-cosine release, then exact silence.
             for (int j = 0; j < releaseSamples; ++j)
             {
-                const float fade = 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) j / (float) releaseSamples);
+                const float fade = releaseFade (j);
                 ASSERT_NEAR (x[offAt + L + j], s[offAt + L + j] * fade, 1.0e-5f) << j;
             }
 
@@ -152,17 +166,13 @@ TEST (Tolvane, HardRetriggerFadesTheOldSoundToZeroAtTheNewOnset)
     params.softRetrigger = false;
     const int n = 24000;
 
-    Tolvane reference;
-    reference.prepare (rate, 64);
-    const auto single = render (reference, params, env, { noteOn (0, 36) }, n, 64);
+    const auto single = renderFresh (params, env, { noteOn (0, 36) }, n, 64);
     const float* s = single.getReadPointer (0);
 
     // A retrigger on a block start (the fade lies in the look-ahead ring) and inside a block.
     for (int p : { 9600, 9630 })
     {
-        Tolvane engine;
-        engine.prepare (rate, 64);
-        const auto out = render (engine, params, env, { noteOn (0, 36), noteOn (p, 36) }, n, 64);
+        const auto out = renderFresh (params, env, { noteOn (0, 36), noteOn (p, 36) }, n, 64);
         const float* x = out.getReadPointer (0);
 
         for (int i = 0; i < p - L; ++i)
@@ -187,16 +197,11 @@ TEST (Tolvane, SoftRetriggerFadesTheOldSoundOverTwelveMilliseconds)
     const auto params = plainParams();
     const int n = 24000;
     const int p = 9630;
-    const int releaseSamples = (int) std::ceil (0.012 * rate);
 
-    Tolvane reference;
-    reference.prepare (rate, 64);
-    const auto single = render (reference, params, env, { noteOn (0, 36) }, n, 64);
+    const auto single = renderFresh (params, env, { noteOn (0, 36) }, n, 64);
     const float* s = single.getReadPointer (0);
 
-    Tolvane engine;
-    engine.prepare (rate, 64);
-    const auto out = render (engine, params, env, { noteOn (0, 36), noteOn (p, 36) }, n, 64);
+    const auto out = renderFresh (params, env, { noteOn (0, 36), noteOn (p, 36) }, n, 64);
     const float* x = out.getReadPointer (0);
 
     for (int i = 0; i < p; ++i)
@@ -204,7 +209,7 @@ TEST (Tolvane, SoftRetriggerFadesTheOldSoundOverTwelveMilliseconds)
 
     for (int j = 0; j < 2000; ++j)
     {
-        const float fade = j < releaseSamples ? 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) j / (float) releaseSamples) : 0.0f;
+        const float fade = releaseFade (j);
         const float expected = s[L + j] + (j < releaseSamples ? s[p + L + j] * fade : 0.0f);
         ASSERT_NEAR (x[p + L + j], expected, 2.0e-3f) << j;
     }
@@ -217,20 +222,16 @@ TEST (Tolvane, AThirdNoteReplacesTheFadingTail)
     const int n = 12000;
     const int p2 = 4800, p3 = 4900; // within one 480-sample block and within 12 ms
 
-    Tolvane reference;
-    reference.prepare (rate, 480);
-    const auto single = render (reference, params, env, { noteOn (0, 36) }, n, 480);
+    const auto single = renderFresh (params, env, { noteOn (0, 36) }, n, 480);
     const float* s = single.getReadPointer (0);
 
-    Tolvane engine;
-    engine.prepare (rate, 480);
-    const auto out = render (engine, params, env, { noteOn (0, 36), noteOn (p2, 36), noteOn (p3, 36) }, n, 480);
+    const auto out = renderFresh (params, env, { noteOn (0, 36), noteOn (p2, 36), noteOn (p3, 36) }, n, 480);
     const float* x = out.getReadPointer (0);
 
     // From the third note on: the third kick plus the second one fading; the first is gone.
     for (int j = 0; j < 600; ++j)
     {
-        const float fade = j < 576 ? 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) j / 576.0f) : 0.0f;
+        const float fade = releaseFade (j);
         ASSERT_NEAR (x[p3 + L + j], s[L + j] + s[p3 - p2 + L + j] * fade, 2.0e-3f) << j;
     }
 }
@@ -281,9 +282,7 @@ TEST (Tolvane, PortamentoGlidesFromThePreviousKey)
 
     // Without portamento the second kick starts at its own pitch.
     params.porta = false;
-    Tolvane plain;
-    plain.prepare (rate, 64);
-    const auto direct = render (plain, params, env, { noteOn (0, 48), noteOff (4800, 48), noteOn (second, 36) }, 28800, 64);
+    const auto direct = renderFresh (params, env, { noteOn (0, 48), noteOff (4800, 48), noteOn (second, 36) }, 28800, 64);
     EXPECT_NEAR (zeroCrossingFrequency (direct.getReadPointer (0), second + L, second + L + 1200, rate), 100.0, 0.5);
 }
 
@@ -495,23 +494,18 @@ TEST (Tolvane, OutputGainCurveKeepsTheFadingTailOnItsOwnClock)
     const auto params = plainParams();
     const int n = 24000;
     const int p = 19230;
-    const int releaseSamples = (int) std::ceil (0.012 * rate);
 
-    Tolvane reference;
-    reference.prepare (rate, 64);
-    const auto single = render (reference, params, env, { noteOn (0, 36) }, n, 64);
+    const auto single = renderFresh (params, env, { noteOn (0, 36) }, n, 64);
     const float* s = single.getReadPointer (0);
 
-    Tolvane engine;
-    engine.prepare (rate, 64);
-    const auto out = render (engine, params, env, { noteOn (0, 36), noteOn (p, 36) }, n, 64);
+    const auto out = renderFresh (params, env, { noteOn (0, 36), noteOn (p, 36) }, n, 64);
     const float* x = out.getReadPointer (0);
 
     EXPECT_GT (peak (s, p + L, p + L + releaseSamples), 0.5f);
 
     for (int j = 0; j < releaseSamples + 200; ++j)
     {
-        const float fade = j < releaseSamples ? 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) j / (float) releaseSamples) : 0.0f;
+        const float fade = releaseFade (j);
         ASSERT_NEAR (x[p + L + j], s[L + j] + s[p + L + j] * fade, 2.0e-3f) << j;
     }
 }
