@@ -400,10 +400,7 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
                 float hp = params.clickHP;
 
                 if (hpCurveOn)
-                {
-                    const float cv = juce::jlimit (0.0f, 1.0f, env.curves[(size_t) Curve::clickHP].valueAt (tc));
-                    hp = 20.0f + 19980.0f * (cv > 0.0f ? std::pow (cv, 1.0f / 0.19889383f) : 0.0f);
-                }
+                    hp = Curve::toParamValue (Curve::clickHP, env.curves[(size_t) Curve::clickHP].valueAt (tc));
 
                 if (std::abs (hp - v.clickHighPassCutoff) > 0.003f * v.clickHighPassCutoff)
                 {
@@ -417,10 +414,7 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
                 float lp = params.clickLP;
 
                 if (lpCurveOn)
-                {
-                    const float cv = juce::jlimit (0.0f, 1.0f, env.curves[(size_t) Curve::clickLP].valueAt (tc));
-                    lp = 20.0f + 19980.0f * (cv > 0.0f ? std::pow (cv, 1.0f / 0.19889383f) : 0.0f);
-                }
+                    lp = Curve::toParamValue (Curve::clickLP, env.curves[(size_t) Curve::clickLP].valueAt (tc));
 
                 if (std::abs (lp - v.clickLowPassCutoff) > 0.003f * v.clickLowPassCutoff)
                 {
