@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/SampleAnalysis.h"
-#include "support/EngineKick.h"
+#include "tests/support/EngineKick.h"
 
 #include <memory>
 

@@ -4,6 +4,7 @@
 #include "engine/EnvelopeSet.h"
 #include "engine/KickParams.h"
 #include "engine/Tolvane.h"
+#include "tests/support/CurveFixtures.h"
 
 #include <memory>
 #include <vector>
@@ -27,7 +28,7 @@ namespace EngineKick
         std::shared_ptr<const OscShape> shape;       /**< null: the sine oscillator */
     };
 
-    inline Envelope curve (int kind, std::initializer_list<std::array<float, 3>> points);
+    inline Envelope curve (int kind, std::initializer_list<CurveFixtures::TVC> points);
 
     /** The kick's length in seconds as the engine uses it. */
     inline float lengthSeconds (const Design& d) { return std::max (d.lengthMs * 0.001f, 0.01f); }
@@ -62,19 +63,8 @@ namespace EngineKick
     }
 
     /** A curve from (t, v, c) triples. */
-    inline Envelope curve (int kind, std::initializer_list<std::array<float, 3>> points)
+    inline Envelope curve (int kind, std::initializer_list<CurveFixtures::TVC> points)
     {
-        Envelope e { kind, {} };
-
-        for (auto [t, v, c] : points)
-        {
-            EnvelopePoint p;
-            p.t = t;
-            p.v = v;
-            p.c = c;
-            e.points.push_back (p);
-        }
-
-        return e;
+        return CurveFixtures::makeCurve (kind, points);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
