@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -27,38 +28,8 @@ namespace
         return out;
     }
 
-    struct Event
-    {
-        int sample;
-        juce::MidiMessage message;
-    };
-
-    /** Renders numSamples through processBlock in blocks of blockSize, each event in its block. */
-    juce::AudioBuffer<float> render (PelloryProcessor& p, const std::vector<Event>& events, int numSamples,
-                                     int blockSize, int channels = 2)
-    {
-        juce::AudioBuffer<float> out (channels, numSamples);
-        juce::AudioBuffer<float> block (channels, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            const int n = std::min (blockSize, numSamples - start);
-            block.setSize (channels, n, false, false, true);
-            midi.clear();
-
-            for (const auto& e : events)
-                if (e.sample >= start && e.sample < start + n)
-                    midi.addEvent (e.message, e.sample - start);
-
-            p.processBlock (block, midi);
-
-            for (int c = 0; c < channels; ++c)
-                out.copyFrom (c, start, block, c, 0, n);
-        }
-
-        return out;
-    }
+    using ProcessorRig::Event;
+    using ProcessorRig::render;
 
     /** Runs one block on another thread, so that locks held by the test thread are busy for it. */
     void processOnAudioThread (PelloryProcessor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -2,8 +2,10 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 /** Small helpers for tests that drive a whole PelloryProcessor on the message thread. */
 namespace ProcessorRig
@@ -84,29 +86,45 @@ namespace ProcessorRig
         return peak;
     }
 
+    /** A MIDI message at an absolute sample position in the whole render. */
+    struct Event
+    {
+        int sample;
+        juce::MidiMessage message;
+    };
+
+    /** Renders numSamples through processBlock in blocks of blockSize, each event in its block. */
+    inline juce::AudioBuffer<float> render (PelloryProcessor& p, const std::vector<Event>& events, int numSamples,
+                                            int blockSize, int channels = 2)
+    {
+        juce::AudioBuffer<float> out (channels, numSamples);
+        juce::AudioBuffer<float> block (channels, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int n = std::min (blockSize, numSamples - start);
+            block.setSize (channels, n, false, false, true);
+            midi.clear();
+
+            for (const auto& e : events)
+                if (e.sample >= start && e.sample < start + n)
+                    midi.addEvent (e.message, e.sample - start);
+
+            p.processBlock (block, midi);
+
+            for (int c = 0; c < channels; ++c)
+                out.copyFrom (c, start, block, c, 0, n);
+        }
+
+        return out;
+    }
+
     /** Plays one note through processBlock (prepared at 44100 Hz, blocks of 512) and returns
         about 0.7 s of output. */
     inline juce::AudioBuffer<float> playNote (PelloryProcessor& p, int note = 36, int numSamples = 30000)
     {
         p.prepareToPlay (44100.0, 512);
-        juce::AudioBuffer<float> out (2, numSamples), block (2, 512);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < numSamples; start += 512)
-        {
-            const int n = std::min (512, numSamples - start);
-            block.setSize (2, n, false, false, true);
-            midi.clear();
-
-            if (start == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
-
-            p.processBlock (block, midi);
-
-            for (int c = 0; c < 2; ++c)
-                out.copyFrom (c, start, block, c, 0, n);
-        }
-
-        return out;
+        return render (p, { { 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 127) } }, numSamples, 512);
     }
 }
