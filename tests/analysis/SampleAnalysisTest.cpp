@@ -212,6 +212,74 @@ TEST (SampleAnalysis, LengthAndAnalysedStretch)
     EXPECT_LT (result.lengthMs, 1000.0f * result.top.getNumSamples() / (float) rate);
 }
 
+TEST (SampleAnalysis, TrimsFromJustBeforeTheTransientToJustAfterTheDecay)
+{
+    // A 100 Hz cosine burst of 4000 samples at 0.8 (the peak), with optional steady levels
+    // before and after it. The analysed stretch, and so the top, runs from 0.5 ms (22 samples)
+    // before the first sample at 2 % of the peak to 20 ms (882 samples) after the last one at
+    // 0.1 %, within the file.
+    const double rate = 44100.0;
+
+    struct Case
+    {
+        const char* name;
+        int numSamples;
+        int burstAt;
+        float before;       // level from sample 500 up to the burst
+        float after;        // level from the burst's end up to sample 9000
+        int expectedLength;
+    };
+
+    const Case cases[] = {
+        { "after silence", 20000, 2000, 0.0f, 0.0f, 6000 + 882 - 1978 },
+        { "within the first 0.5 ms: from sample 0", 20000, 10, 0.0f, 0.0f, 4010 + 882 },
+        { "decay cut off by the end of the file", 6000, 2000, 0.0f, 0.0f, 6000 - 1978 },
+        { "a level under 2 % before it does not start the stretch", 20000, 2000, 0.015f, 0.0f, 6000 + 882 - 1978 },
+        { "a level over 2 % before it does", 20000, 2000, 0.017f, 0.0f, 6000 + 882 - 478 },
+        { "a level just over 0.1 % after it extends the stretch", 20000, 2000, 0.0f, 0.00081f, 9000 + 882 - 1978 },
+        { "a level just under 0.1 % after it does not", 20000, 2000, 0.0f, 0.00079f, 6000 + 882 - 1978 },
+    };
+
+    const auto make = [rate] (const Case& c, int shift)
+    {
+        return fromFunction (c.numSamples + shift, [&] (int i) {
+            i -= shift;
+            const int burstEnd = c.burstAt + 4000;
+            if (i >= c.burstAt && i < burstEnd)
+                return 0.8f * (float) std::cos (2.0 * juce::MathConstants<double>::pi * 100.0 * (i - c.burstAt) / rate);
+            if (i >= 500 && i < c.burstAt)
+                return c.before;
+            if (i >= burstEnd && i < 9000)
+                return c.after;
+            return 0.0f;
+        });
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = analyse (make (c, 0), rate, {});
+        ASSERT_TRUE (result.ok) << c.name << ": " << result.error;
+        EXPECT_EQ (result.top.getNumSamples(), c.expectedLength) << c.name;
+        EXPECT_LE (result.lengthMs, 1000.0f * (float) c.expectedLength / (float) rate) << c.name;
+    }
+
+    // Every time counts from the trim start: more silence in front changes nothing.
+    const auto first = analyse (make (cases[0], 0), rate, {});
+    const auto later = analyse (make (cases[0], 1000), rate, {});
+    ASSERT_TRUE (first.ok && later.ok);
+    EXPECT_EQ (later.lengthMs, first.lengthMs);
+    EXPECT_EQ (later.startPhase, first.startPhase);
+    ASSERT_EQ (later.pitch.points.size(), first.pitch.points.size());
+
+    for (size_t k = 0; k < first.pitch.points.size(); ++k)
+        EXPECT_EQ (later.pitch.points[k].t, first.pitch.points[k].t) << "pitch point " << k;
+
+    ASSERT_EQ (later.top.getNumSamples(), first.top.getNumSamples());
+
+    for (int i = 0; i < first.top.getNumSamples(); ++i)
+        ASSERT_EQ (later.top.getSample (0, i), first.top.getSample (0, i)) << "top sample " << i;
+}
+
 TEST (SampleAnalysis, FollowsSweptKicks)
 {
     // Plain synthesis: swept, decaying sines with a noise transient, also clipped, with a DC
