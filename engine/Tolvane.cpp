@@ -170,6 +170,9 @@ void Tolvane::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer&
     bendSmoothed += (bendTarget - bendSmoothed) * (float) juce::jmin (1.0, (double) n / (0.02 * sampleRate));
     bendValue.exchange (bendSmoothed);
 
+    // The current chain's note clock before this block's note starts move it; the samples of the
+    // main bus before a hard retrigger still belong to the old kick and keep this clock.
+    const double clockAtBlockStart = currentChain->noteTime;
     int rendered = 0;
 
     for (const auto event : midi)
@@ -299,40 +302,57 @@ void Tolvane::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer&
 
     // Output gain, from its knob curve while that is on. Each voice bus is scaled on its own
     // chain's note clock before the buses are summed, so a releasing or retriggered kick keeps
-    // the level it had; the side bus follows the current voice.
-    const auto applyOutputGain = [&] (float* bus, float* alsoScaled, double noteStart)
+    // the level it had; the side bus follows the current voice. On the main bus each stretch
+    // between hard note starts reads the clock of the kick it holds: the block-start clock before
+    // the first, the note's own clock from each start on (after the last recorded start, the
+    // chain's clock as the last note set it).
+    const auto& gainCurve = envelopes.curves[(size_t) Curve::outGain];
+    const bool gainCurveOn = envelopes.curveOn[(size_t) Curve::outGain];
+    const double lengthSeconds = juce::jmax ((double) params.length * 0.001, 0.01);
+
+    const auto applyCurveGain = [&] (float* bus, float* alsoScaled, int from, int to, double noteStart)
     {
-        if (envelopes.curveOn[(size_t) Curve::outGain])
+        for (int i = from; i < to; ++i)
         {
-            const auto& curve = envelopes.curves[(size_t) Curve::outGain];
-            const double lengthSeconds = juce::jmax ((double) params.length * 0.001, 0.01);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const double t = juce::jlimit (0.0, 1.0, ((double) i / sampleRate + noteStart) / lengthSeconds);
-                const float v = juce::jlimit (0.0f, 1.0f, curve.valueAt ((float) t));
-                const float g = decibelsToFactor (v * 60.0f - 48.0f);
-                bus[i] *= g;
-
-                if (alsoScaled != nullptr)
-                    alsoScaled[i] *= g;
-            }
-        }
-        else
-        {
-            const float g = decibelsToFactor (params.outGain);
-            juce::FloatVectorOperations::multiply (bus, g, n);
+            const double t = juce::jlimit (0.0, 1.0, ((double) i / sampleRate + noteStart) / lengthSeconds);
+            const float v = juce::jlimit (0.0f, 1.0f, gainCurve.valueAt ((float) t));
+            const float g = decibelsToFactor (v * 60.0f - 48.0f);
+            bus[i] *= g;
 
             if (alsoScaled != nullptr)
-                juce::FloatVectorOperations::multiply (alsoScaled, g, n);
+                alsoScaled[i] *= g;
         }
     };
 
-    applyOutputGain (main, side, currentChain->noteTime);
+    const float blockGain = decibelsToFactor (params.outGain);
+
+    if (gainCurveOn)
+    {
+        int from = 0;
+
+        for (int k = 0; k <= noteOnCount; ++k)
+        {
+            const int to = k < noteOnCount ? noteOnOffsets[(size_t) k] : n;
+            const double clock = k == noteOnCount ? currentChain->noteTime
+                               : k == 0 ? clockAtBlockStart
+                                        : -(double) noteOnOffsets[(size_t) k - 1] / sampleRate;
+            applyCurveGain (main, side, from, to, clock);
+            from = to;
+        }
+    }
+    else
+    {
+        juce::FloatVectorOperations::multiply (main, blockGain, n);
+        juce::FloatVectorOperations::multiply (side, blockGain, n);
+    }
 
     if (tailInUse)
     {
-        applyOutputGain (tail, nullptr, otherChain->noteTime);
+        if (gainCurveOn)
+            applyCurveGain (tail, nullptr, 0, n, otherChain->noteTime);
+        else
+            juce::FloatVectorOperations::multiply (tail, blockGain, n);
+
         juce::FloatVectorOperations::add (main, tail, n);
     }
 
