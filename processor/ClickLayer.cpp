@@ -102,6 +102,17 @@ bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::F
     if (numSamples > 0 && ! reader->read (&audio, 0, numSamples, 0, true, true))
         return false;
 
+    // Floating-point files can hold NaN or infinity; as audio they are silence, never poison
+    // for the analysis, the wave table or the output.
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        auto* samples = audio.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
     bufferOut = std::move (audio);
     rateOut = reader->sampleRate;
     nameOut = file.getFileNameWithoutExtension();

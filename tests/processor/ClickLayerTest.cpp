@@ -7,6 +7,7 @@
 
 #include <BinaryData.h>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -125,6 +126,41 @@ TEST (ClickLayer, ReadsAtMostFourSecondsOfOneOrTwoChannels)
             for (int i = 0; i < tc.expectedSamples; i += 997)
                 ASSERT_NEAR (buffer.getSample (ch, i), audio.getSample (ch, i), 1.0e-6f) << "channel " << ch << " sample " << i;
     }
+}
+
+TEST (ClickLayer, NonFiniteSamplesOfAFloatFileReadAsSilence)
+{
+    const auto file = makeScratchFolder ("ClickLayer/nonfinite").getChildFile ("float.wav");
+    auto audio = TestAudioFiles::tones (2, 4410, 44100.0);
+    audio.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample (1, 20, std::numeric_limits<float>::infinity());
+    audio.setSample (1, 30, -std::numeric_limits<float>::infinity());
+
+    {
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 44100.0, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::ignoreUnused (stream.release());
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    BasicFormats formats;
+    juce::AudioBuffer<float> buffer;
+    double rate = 0.0;
+    juce::String name;
+    ASSERT_TRUE (ClickLayer::readAudioFile (formats, file, buffer, rate, name));
+    ASSERT_EQ (buffer.getNumSamples(), 4410);
+
+    EXPECT_EQ (buffer.getSample (0, 10), 0.0f);
+    EXPECT_EQ (buffer.getSample (1, 20), 0.0f);
+    EXPECT_EQ (buffer.getSample (1, 30), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 11), audio.getSample (0, 11));
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
 }
 
 TEST (ClickLayer, FilesThatAreNotAudioOrNotRegularLeaveTheOutputsAlone)
