@@ -1,6 +1,7 @@
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorRig.h"
+#include "support/ScopedHome.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
 
@@ -73,33 +74,6 @@ namespace
 class ClickLibrary : public ::testing::Test
 {
 protected:
-    /** Gives each test a home folder of its own before the processor picks its folders, so
-        that tests run side by side as separate processes never share a click folder. */
-    struct OwnHome
-    {
-        OwnHome()
-        {
-            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            const auto home = makeScratchFolder (juce::String ("click-library-") + test->name()).getChildFile ("home");
-            home.createDirectory();
-
-            if (const char* previous = std::getenv ("HOME"))
-                previousHome = previous;
-
-            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~OwnHome()
-        {
-            if (previousHome.empty())
-                ::unsetenv ("HOME");
-            else
-                ::setenv ("HOME", previousHome.c_str(), 1);
-        }
-
-        std::string previousHome;
-    };
-
     void SetUp() override
     {
         folder = PelloryProcessor::clickDirectory();
@@ -116,7 +90,7 @@ protected:
         ASSERT_TRUE (TestAudioFiles::write (file, TestAudioFiles::tones (1, 441, 44100.0), 44100.0)) << relativePath;
     }
 
-    OwnHome ownHome;
+    ScopedHome ownHome { "click-library-" };
     PelloryProcessor p;
     juce::File folder;
 };

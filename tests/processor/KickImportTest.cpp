@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/EngineKick.h"
 #include "support/KickSignals.h"
+#include "support/ProcessorRig.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
 
@@ -151,35 +152,6 @@ namespace
             peak = std::max (peak, b.getMagnitude (c, 0, b.getNumSamples()));
 
         return peak;
-    }
-
-    bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-
-        return true;
-    }
-
-    bool samePoints (const Envelope& a, const Envelope& b)
-    {
-        if (a.kind != b.kind || a.points.size() != b.points.size())
-            return false;
-
-        for (size_t i = 0; i < a.points.size(); ++i)
-        {
-            const auto& p = a.points[i];
-            const auto& q = b.points[i];
-
-            if (p.t != q.t || p.v != q.v || p.c != q.c || p.lock != q.lock || p.lp != q.lp || p.kf != q.kf || p.al != q.al)
-                return false;
-        }
-
-        return true;
     }
 
     bool isFlatAtOne (const Envelope& e)
@@ -339,7 +311,7 @@ TEST_F (KickImport, EachChoiceLeavesItsKickBehind)
 
             const auto stored = p.sourceSample.load();
             ASSERT_NE (stored, nullptr);
-            EXPECT_TRUE (sameAudio (stored->buffer, sample->buffer));
+            EXPECT_TRUE (ProcessorRig::sameAudio (stored->buffer, sample->buffer));
             EXPECT_EQ (stored->sampleRate, source.rate);
             EXPECT_TRUE (state.hasProperty ("sourceData"));
 
@@ -368,8 +340,8 @@ TEST_F (KickImport, EachChoiceLeavesItsKickBehind)
                 EXPECT_EQ (shape, nullptr);
 
                 const EnvelopeSet defaults;
-                EXPECT_TRUE (samePoints (curves->pitch, defaults.pitch));
-                EXPECT_TRUE (samePoints (curves->amp, defaults.amp));
+                EXPECT_TRUE (ProcessorRig::samePoints (curves->pitch, defaults.pitch));
+                EXPECT_TRUE (ProcessorRig::samePoints (curves->amp, defaults.amp));
                 EXPECT_FALSE (state.hasProperty ("importLP"));
                 EXPECT_FALSE (state.hasProperty ("importMode"));
                 continue;
@@ -394,8 +366,8 @@ TEST_F (KickImport, EachChoiceLeavesItsKickBehind)
 
             if (result.lengthMs >= 50.0f)
             {
-                EXPECT_TRUE (samePoints (curves->pitch, result.pitch));
-                EXPECT_TRUE (samePoints (curves->amp, result.amp));
+                EXPECT_TRUE (ProcessorRig::samePoints (curves->pitch, result.pitch));
+                EXPECT_TRUE (ProcessorRig::samePoints (curves->amp, result.amp));
             }
             else
             {
@@ -428,7 +400,7 @@ TEST_F (KickImport, EachChoiceLeavesItsKickBehind)
                 EXPECT_EQ (click->buffer.getNumSamples(), result.top.getNumSamples());
 
                 if (! source.stereo)
-                    EXPECT_TRUE (sameAudio (click->buffer, result.top));
+                    EXPECT_TRUE (ProcessorRig::sameAudio (click->buffer, result.top));
             }
             else
             {
@@ -445,8 +417,8 @@ TEST_F (KickImport, EachChoiceLeavesItsKickBehind)
             // The asynchronous update that the length change triggers does not move the curves.
             const auto published = *p.getEnvelopes();
             runMessageLoop (60);
-            EXPECT_TRUE (samePoints (p.getEnvelopes()->pitch, published.pitch));
-            EXPECT_TRUE (samePoints (p.getEnvelopes()->amp, published.amp));
+            EXPECT_TRUE (ProcessorRig::samePoints (p.getEnvelopes()->pitch, published.pitch));
+            EXPECT_TRUE (ProcessorRig::samePoints (p.getEnvelopes()->amp, published.amp));
         }
     }
 }
@@ -503,8 +475,8 @@ TEST_F (KickImport, SamplerOfTheStoredSourceKeepsTheCurvesAndControls)
     ASSERT_EQ (processor.applyChoice (source, 2, false), "");
 
     const auto curves = processor.getEnvelopes();
-    EXPECT_TRUE (samePoints (curves->pitch, curvesBefore.pitch));
-    EXPECT_TRUE (samePoints (curves->amp, curvesBefore.amp));
+    EXPECT_TRUE (ProcessorRig::samePoints (curves->pitch, curvesBefore.pitch));
+    EXPECT_TRUE (ProcessorRig::samePoints (curves->amp, curvesBefore.amp));
     EXPECT_TRUE (isFlatAtOne (curves->clickAmp));
     EXPECT_EQ ((int) property ("keyHome"), 48);
     EXPECT_EQ ((int) property ("importChoice"), 2);

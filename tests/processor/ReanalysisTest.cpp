@@ -35,38 +35,6 @@ namespace
         return file;
     }
 
-    juce::AudioBuffer<float> render (PelloryProcessor& p)
-    {
-        juce::AudioBuffer<float> out;
-        p.renderPreview (out, 60);
-        return out;
-    }
-
-    /** True when both renders hold the same samples exactly. */
-    bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-
-        return true;
-    }
-
-    bool samePoints (const Envelope& a, const Envelope& b)
-    {
-        if (a.kind != b.kind || a.points.size() != b.points.size())
-            return false;
-
-        for (size_t i = 0; i < a.points.size(); ++i)
-            if (a.points[i].t != b.points[i].t || a.points[i].v != b.points[i].v || a.points[i].lock != b.points[i].lock)
-                return false;
-
-        return true;
-    }
-
     juce::String property (PelloryProcessor& p, const char* id)
     {
         return p.parameters.state.getProperty (id).toString();
@@ -113,8 +81,8 @@ TEST (Reanalysis, ACrossoverMoveResplitsOnlyASampleKick)
             const auto source = p.sourceSample.load();
             const auto expected = SampleAnalysis::analyse (PelloryProcessor::monoMix (source->buffer), source->sampleRate, settings);
             ASSERT_TRUE (expected.ok);
-            EXPECT_TRUE (samePoints (after->pitch, expected.pitch));
-            EXPECT_TRUE (samePoints (after->amp, expected.amp));
+            EXPECT_TRUE (ProcessorRig::samePoints (after->pitch, expected.pitch));
+            EXPECT_TRUE (ProcessorRig::samePoints (after->amp, expected.amp));
             EXPECT_NE (p.activeClick.load(), clickBefore);
             EXPECT_TRUE (p.clickName.endsWith (" (top)"));
             EXPECT_EQ ((double) p.parameters.state.getProperty ("importLP"), (double) ProcessorRig::plain (p, "importSplit"));
@@ -122,8 +90,8 @@ TEST (Reanalysis, ACrossoverMoveResplitsOnlyASampleKick)
         }
         else
         {
-            EXPECT_TRUE (samePoints (after->pitch, before->pitch));
-            EXPECT_TRUE (samePoints (after->amp, before->amp));
+            EXPECT_TRUE (ProcessorRig::samePoints (after->pitch, before->pitch));
+            EXPECT_TRUE (ProcessorRig::samePoints (after->amp, before->amp));
             EXPECT_EQ (p.activeClick.load(), clickBefore);
             EXPECT_EQ (p.activeShape.load(), shapeBefore);
             EXPECT_EQ (property (p, "importLP"), importLPBefore);
@@ -161,8 +129,8 @@ TEST (Reanalysis, ACrossoverMoveKeepsTheLengthAndAClickTheUserChose)
     rescaled.rescaleForLength (expected.lengthMs, 480.0f);
 
     const auto published = p.getEnvelopes();
-    EXPECT_TRUE (samePoints (published->pitch, rescaled.pitch));
-    EXPECT_TRUE (samePoints (published->amp, rescaled.amp));
+    EXPECT_TRUE (ProcessorRig::samePoints (published->pitch, rescaled.pitch));
+    EXPECT_TRUE (ProcessorRig::samePoints (published->amp, rescaled.amp));
     EXPECT_FLOAT_EQ (ProcessorRig::plain (p, "oscPhase"), p.parameters.getParameter ("oscPhase")->convertFrom0to1 (
                                                                p.parameters.getParameter ("oscPhase")->convertTo0to1 (expected.startPhase)));
 }
@@ -176,7 +144,7 @@ TEST (Reanalysis, ARunOfResplitsAtMostFifteenHundredMillisecondsApartRecordsOneS
     std::uint32_t now = 100000;
     p.millisecondCounter = [&now] { return now; };
 
-    const auto kickBeforeRun = render (p);
+    const auto kickBeforeRun = ProcessorRig::preview (p);
     const auto stepsBefore = p.undoStack.size();
 
     // Moves at the given clock times; the undo stack grows only where a gap exceeds 1500 ms.
@@ -202,7 +170,7 @@ TEST (Reanalysis, ARunOfResplitsAtMostFifteenHundredMillisecondsApartRecordsOneS
         p.undo();
 
     ProcessorRig::settle();
-    EXPECT_TRUE (sameAudio (render (p), kickBeforeRun));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), kickBeforeRun));
 }
 
 TEST (Reanalysis, UndoingACrossoverMoveKeepsItsRedo)
@@ -214,9 +182,9 @@ TEST (Reanalysis, UndoingACrossoverMoveKeepsItsRedo)
     std::uint32_t now = 200000;
     p.millisecondCounter = [&now] { return now; };
 
-    const auto kickBefore = render (p);
+    const auto kickBefore = ProcessorRig::preview (p);
     moveCrossover (p, 300.0f);
-    const auto kickMoved = render (p);
+    const auto kickMoved = ProcessorRig::preview (p);
     const auto steps = p.undoStack.size();
 
     // Long after the move, as a user would press undo: the restored kick was split at the
@@ -227,12 +195,12 @@ TEST (Reanalysis, UndoingACrossoverMoveKeepsItsRedo)
 
     EXPECT_EQ (p.undoStack.size(), steps - 1);
     ASSERT_EQ (p.redoStack.size(), 1u);
-    EXPECT_TRUE (sameAudio (render (p), kickBefore));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), kickBefore));
 
     p.redo();
     ProcessorRig::settle();
     EXPECT_EQ (p.undoStack.size(), steps);
-    EXPECT_TRUE (sameAudio (render (p), kickMoved));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), kickMoved));
 }
 
 TEST (Reanalysis, UndoingAPlainStepWithItsClickDoesNotSplitAgain)
@@ -245,7 +213,7 @@ TEST (Reanalysis, UndoingAPlainStepWithItsClickDoesNotSplitAgain)
     p.millisecondCounter = [&now] { return now; };
 
     moveCrossover (p, 300.0f);
-    const auto kickAt300 = render (p);
+    const auto kickAt300 = ProcessorRig::preview (p);
 
     // A gesture's plain step (click included) within the run, then the crossover moves on.
     now += 500;
@@ -261,7 +229,7 @@ TEST (Reanalysis, UndoingAPlainStepWithItsClickDoesNotSplitAgain)
 
     EXPECT_EQ (p.undoStack.size(), steps - 1);
     EXPECT_EQ (p.redoStack.size(), 1u);
-    EXPECT_TRUE (sameAudio (render (p), kickAt300));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), kickAt300));
 }
 
 TEST (Reanalysis, AFailedOrImpossibleResplitChangesNothing)
@@ -316,7 +284,7 @@ TEST (Reanalysis, SwitchingBackToSynthesisGivesTheFirstSynthesisKickBackExactly)
         EXPECT_EQ (ProcessorRig::plain (p, "clickOn"), 1.0f);
         EXPECT_EQ (p.activeShape.load()->side.empty(), channels == 1);
 
-        const auto firstSynthesis = render (p);
+        const auto firstSynthesis = ProcessorRig::preview (p);
         const auto firstDocument = ProcessorRig::documentText (p);
 
         // SYNTHESIS -> SAMPLE: remembered, then imported again with the top as its click.
@@ -325,12 +293,12 @@ TEST (Reanalysis, SwitchingBackToSynthesisGivesTheFirstSynthesisKickBackExactly)
         EXPECT_TRUE (p.parameters.state.hasProperty ("synthMemory"));
         EXPECT_TRUE (p.clickName.endsWith (" (top)"));
         EXPECT_EQ (p.activeShape.load(), nullptr);
-        EXPECT_FALSE (sameAudio (render (p), firstSynthesis));
+        EXPECT_FALSE (ProcessorRig::sameAudio (ProcessorRig::preview (p), firstSynthesis));
 
         // SAMPLE -> SYNTHESIS again: the memory, not a new analysis.
         ASSERT_EQ (p.reanalyseWithChoice (1), "");
         ProcessorRig::settle();
-        EXPECT_TRUE (sameAudio (render (p), firstSynthesis));
+        EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), firstSynthesis));
         EXPECT_EQ (ProcessorRig::documentText (p), firstDocument);
         EXPECT_FALSE (p.parameters.state.hasProperty ("synthMemory"));
     }
@@ -356,29 +324,29 @@ TEST (Reanalysis, SwitchesRecordFullStepsThatUndoGivesBackExactly)
     PelloryProcessor p;
     ASSERT_EQ (p.importWithChoice (writeKick ("switch-undo", 2), 1), "");
     ProcessorRig::settle();
-    const auto synthesis = render (p);
+    const auto synthesis = ProcessorRig::preview (p);
     const auto synthesisClick = p.activeClick.load();
 
     // Away from SYNTHESIS: one undo gives the SYNTHESIS kick back, click and wave table included.
     ASSERT_EQ (p.reanalyseWithChoice (0), "");
     ProcessorRig::settle();
-    const auto sample = render (p);
+    const auto sample = ProcessorRig::preview (p);
     const auto sampleClick = p.activeClick.load();
     p.undo();
     ProcessorRig::settle();
-    EXPECT_TRUE (sameAudio (render (p), synthesis));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), synthesis));
     EXPECT_EQ (p.activeClick.load()->buffer.getNumSamples(), synthesisClick->buffer.getNumSamples());
 
     // Back from the memory: one undo gives the SAMPLE kick back, its top included.
     p.redo();
     ProcessorRig::settle();
-    ASSERT_TRUE (sameAudio (render (p), sample));
+    ASSERT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), sample));
     ASSERT_EQ (p.reanalyseWithChoice (1), "");
     ProcessorRig::settle();
-    EXPECT_TRUE (sameAudio (render (p), synthesis));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), synthesis));
     p.undo();
     ProcessorRig::settle();
-    EXPECT_TRUE (sameAudio (render (p), sample));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), sample));
     EXPECT_EQ (p.clickName, sampleClick->name);
 
     // SAMPLE to SYNTHESIS without a memory (analysed again): one undo, the SAMPLE kick again.
@@ -387,7 +355,7 @@ TEST (Reanalysis, SwitchesRecordFullStepsThatUndoGivesBackExactly)
     ProcessorRig::settle();
     p.undo();
     ProcessorRig::settle();
-    EXPECT_TRUE (sameAudio (render (p), sample));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), sample));
 }
 
 TEST (Reanalysis, OnlyAStateDocumentIsTakenFromTheMemory)

@@ -18,25 +18,6 @@ namespace
         return p.parameters.state.getProperty (id).toString();
     }
 
-    juce::AudioBuffer<float> render (PelloryProcessor& p)
-    {
-        juce::AudioBuffer<float> out;
-        p.renderPreview (out, 60);
-        return out;
-    }
-
-    bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-
-        return true;
-    }
-
     /** Every file under a folder, hidden ones included. */
     juce::StringArray filesUnder (const juce::File& folder)
     {
@@ -117,7 +98,7 @@ TEST_F (RenderImports, SampleFromRenderTurnsTheKickIntoASampleKickOfItself)
     ProcessorRig::settle();
     ASSERT_EQ (p.stateCache.importChoice.load(), 1);
 
-    const auto before = render (p);
+    const auto before = ProcessorRig::preview (p);
     const auto steps = p.undoStack.size();
 
     ASSERT_EQ (p.sampleFromRender(), "");
@@ -146,7 +127,7 @@ TEST_F (RenderImports, SampleFromRenderTurnsTheKickIntoASampleKickOfItself)
     // One undo returns to the SYNTHESIS kick.
     p.undo();
     ProcessorRig::settle();
-    EXPECT_TRUE (sameAudio (render (p), before));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), before));
 }
 
 TEST_F (RenderImports, SynthesizeFromRenderTurnsTheKickIntoASynthesisKickOfItself)
@@ -158,7 +139,7 @@ TEST_F (RenderImports, SynthesizeFromRenderTurnsTheKickIntoASynthesisKickOfItsel
         loadFactoryKick (p, preset);
         p.parameters.state.setProperty ("fromRender", 0, nullptr);
 
-        const auto before = render (p);
+        const auto before = ProcessorRig::preview (p);
         ASSERT_EQ (p.synthesizeFromRender(), "");
         ProcessorRig::settle();
 
@@ -175,7 +156,7 @@ TEST_F (RenderImports, SynthesizeFromRenderTurnsTheKickIntoASynthesisKickOfItsel
         ProcessorRig::setPlain (p, "masterHP", 20.0f);
         ProcessorRig::setPlain (p, "masterLP", 17000.0f);
         ProcessorRig::settle();
-        const auto after = render (p);
+        const auto after = ProcessorRig::preview (p);
         const int n = std::min (before.getNumSamples(), after.getNumSamples());
         double cross = 0.0, energy = 0.0, afterEnergy = 0.0;
 
@@ -193,7 +174,7 @@ TEST_F (RenderImports, SynthesizeFromRenderTurnsTheKickIntoASynthesisKickOfItsel
 
         p.undo();
         ProcessorRig::settle();
-        EXPECT_TRUE (sameAudio (render (p), before));
+        EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), before));
     }
 }
 
@@ -313,7 +294,7 @@ TEST_F (RenderImports, DirectImportIsOneUndoStepAndFailuresChangeNothing)
     PelloryProcessor p;
     ASSERT_EQ (p.importWithChoice (file, 1), "");
     ProcessorRig::settle();
-    const auto synthesis = render (p);
+    const auto synthesis = ProcessorRig::preview (p);
     const auto document = ProcessorRig::documentText (p);
     const auto shape = p.activeShape.load();
     const auto steps = p.undoStack.size();
@@ -338,10 +319,10 @@ TEST_F (RenderImports, DirectImportIsOneUndoStepAndFailuresChangeNothing)
     ASSERT_EQ (p.importKickSample (file, {}), "");
     ProcessorRig::settle();
     EXPECT_EQ (p.undoStack.size(), steps + 1);
-    EXPECT_FALSE (sameAudio (render (p), synthesis));
+    EXPECT_FALSE (ProcessorRig::sameAudio (ProcessorRig::preview (p), synthesis));
 
     p.undo();
     ProcessorRig::settle();
-    EXPECT_TRUE (sameAudio (render (p), synthesis));
+    EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::preview (p), synthesis));
     EXPECT_EQ (ProcessorRig::documentText (p), document);
 }

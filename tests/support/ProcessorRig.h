@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -126,5 +127,44 @@ namespace ProcessorRig
     {
         p.prepareToPlay (44100.0, 512);
         return render (p, { { 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 127) } }, numSamples, 512);
+    }
+
+    /** The offline preview render of the kick at MIDI note 60. */
+    inline juce::AudioBuffer<float> preview (PelloryProcessor& p)
+    {
+        juce::AudioBuffer<float> out;
+        p.renderPreview (out, 60);
+        return out;
+    }
+
+    /** True when both buffers hold the same samples exactly. */
+    inline bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+
+        return true;
+    }
+
+    /** True when both curves have the same kind and exactly the same points, flags included. */
+    inline bool samePoints (const Envelope& a, const Envelope& b)
+    {
+        if (a.kind != b.kind || a.points.size() != b.points.size())
+            return false;
+
+        for (size_t i = 0; i < a.points.size(); ++i)
+        {
+            const auto& p = a.points[i];
+            const auto& q = b.points[i];
+
+            if (p.t != q.t || p.v != q.v || p.c != q.c || p.lock != q.lock || p.lp != q.lp || p.kf != q.kf || p.al != q.al)
+                return false;
+        }
+
+        return true;
     }
 }
