@@ -203,7 +203,8 @@ bool Tolvane::FxChain::masterStageRuns (const KickParams& params, const Envelope
 }
 
 void Tolvane::FxChain::processBlock (juce::AudioBuffer<float>& bus, int numSamples, const int* noteOns, int numNoteOns,
-                                     const KickParams& params, const EnvelopeSet& envelopes) noexcept
+                                     const KickParams& params, const EnvelopeSet& envelopes,
+                                     std::optional<double> clockBeforeNoteOns) noexcept
 {
     jassert (bus.getNumChannels() >= 1 && numSamples <= bus.getNumSamples());
     jassert (numNoteOns == 0 || noteOns != nullptr);
@@ -217,6 +218,9 @@ void Tolvane::FxChain::processBlock (juce::AudioBuffer<float>& bus, int numSampl
     using Stage = void (FxChain::*) (juce::AudioBuffer<float>&, int, int, const KickParams&, const EnvelopeSet&) noexcept;
     using Restart = void (FxChain::*)() noexcept;
 
+    // The stages read noteTime; each stretch before a note start holds the previous kick.
+    const auto clockAtEnd = noteTime;
+
     const auto runStage = [&] (Stage stage, Restart restart)
     {
         int b = 0;
@@ -224,6 +228,7 @@ void Tolvane::FxChain::processBlock (juce::AudioBuffer<float>& bus, int numSampl
         for (int k = 0; k < numNoteOns; ++k)
         {
             const auto o = juce::jlimit (0, numSamples, noteOns[k]);
+            noteTime = k == 0 ? clockBeforeNoteOns.value_or (clockAtEnd) : -(double) b / sampleRate;
 
             if (b < o)
                 (this->*stage) (bus, b, o, params, envelopes);
@@ -232,6 +237,7 @@ void Tolvane::FxChain::processBlock (juce::AudioBuffer<float>& bus, int numSampl
             b = o;
         }
 
+        noteTime = clockAtEnd;
         (this->*stage) (bus, b, numSamples, params, envelopes);
     };
 
@@ -790,7 +796,8 @@ void Tolvane::processChain (FxChain& chain, juce::AudioBuffer<float>& bus, bool 
     chain.processBlock (bus, blockLength,
                         splitAtNoteOns ? noteOnOffsets.data() : nullptr,
                         splitAtNoteOns ? noteOnCount : 0,
-                        *blockParams, *blockEnvelopes);
+                        *blockParams, *blockEnvelopes,
+                        splitAtNoteOns ? std::optional<double> (clockAtBlockStart) : std::nullopt);
 }
 
 void Tolvane::processFx (FxChain& chain, juce::AudioBuffer<float>& bus, int start, int end,

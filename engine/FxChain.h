@@ -38,13 +38,21 @@ public:
     /** The per-chain block routine: updates the EQ, then runs the stages whose conditions hold
         over samples [0, numSamples) of channel 0, effects first, then the kick filter, then the
         master filters. At each note-on offset the stages restart their filter states.
+
+        The curves are read on the note clock of the kick each stretch holds: up to the first
+        note start on clockBeforeNoteOns (the chain's clock before the block's note starts moved
+        it; noteTime when not given), from each start on the clock of that note, which reads 0 at
+        its offset, and after the last start on noteTime.
         @param bus           the voice bus; channel 0 is processed in place
         @param numSamples    the block length
         @param noteOns       sample offsets of the block's note starts in event order, or null
         @param numNoteOns    number of offsets
+        @param clockBeforeNoteOns  seconds from the start of the note sounding at the block start
+                                   to the block's sample 0
     */
     void processBlock (juce::AudioBuffer<float>& bus, int numSamples, const int* noteOns, int numNoteOns,
-                       const KickParams& params, const EnvelopeSet& envelopes) noexcept;
+                       const KickParams& params, const EnvelopeSet& envelopes,
+                       std::optional<double> clockBeforeNoteOns = {}) noexcept;
 
     /** The effects stage over samples [start, end) of channel 0, in place. */
     void processFx (juce::AudioBuffer<float>& bus, int start, int end,

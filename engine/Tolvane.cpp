@@ -170,9 +170,7 @@ void Tolvane::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer&
     bendSmoothed += (bendTarget - bendSmoothed) * (float) juce::jmin (1.0, (double) n / (0.02 * sampleRate));
     bendValue.exchange (bendSmoothed);
 
-    // The current chain's note clock before this block's note starts move it; the samples of the
-    // main bus before a hard retrigger still belong to the old kick and keep this clock.
-    const double clockAtBlockStart = currentChain->noteTime;
+    clockAtBlockStart = currentChain->noteTime;
     int rendered = 0;
 
     for (const auto event : midi)

@@ -187,6 +187,10 @@ private:
     std::array<int, 8> noteOnOffsets {};
     int noteOnCount = 0;
 
+    // The current chain's note clock at the block start, before a note start of the block moved
+    // it: the main bus's samples before a hard retrigger still belong to the old kick.
+    double clockAtBlockStart = 0.0;
+
     std::vector<float> ringMid, ringSide;
     int ringPos = 0;
 

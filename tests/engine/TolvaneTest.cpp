@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using namespace EngineRig;
@@ -510,42 +511,68 @@ TEST (Tolvane, OutputGainCurveKeepsTheFadingTailOnItsOwnClock)
     }
 }
 
-TEST (Tolvane, OutputGainCurveKeepsAHardRetriggeredKickOnItsOwnClock)
+TEST (Tolvane, CurvesKeepAHardRetriggeredKickOnItsOwnClock)
 {
-    // As above, with a hard retrigger inside a block: the old kick's samples of that block, up
-    // to and through the look-ahead fade, keep the level of its own time; the new kick starts
-    // on its own clock.
-    auto env = flatKick (100.0f);
-    env.curves[Curve::outGain].points = { EnvelopePoint { 0.0f, 0.0f }, EnvelopePoint { 0.2f, 0.8f },
-                                          EnvelopePoint { 1.0f, 0.8f } };
-    env.curveOn[Curve::outGain] = true;
-    auto params = plainParams();
-    params.softRetrigger = false;
+    // A hard retrigger inside a block: the old kick's samples of that block keep reading the
+    // curves at the old kick's time, in the output gain and in the effect chain alike, and the
+    // new kick starts on its own clock. Where the curve only scales the signal, the faded last L
+    // samples of the old kick are the faded reference too.
+    struct Case
+    {
+        const char* label;
+        bool fadeIsAProduct;
+        std::function<void (EnvelopeSet&, KickParams&)> set;
+    };
+
+    const Case cases[] = {
+        { "output gain curve, -48 dB at the start", true, [] (EnvelopeSet& env, KickParams&)
+          {
+              env.curves[Curve::outGain].points = { EnvelopePoint { 0.0f, 0.0f }, EnvelopePoint { 0.2f, 0.8f },
+                                                    EnvelopePoint { 1.0f, 0.8f } };
+              env.curveOn[Curve::outGain] = true;
+          } },
+        { "distortion mix of a silent shaper, dry at the start", false, [] (EnvelopeSet& env, KickParams& params)
+          {
+              env.dist.points = { EnvelopePoint { 0.0f, 0.0f }, EnvelopePoint { 0.1f, 0.0f },
+                                  EnvelopePoint { 0.2f, 1.0f }, EnvelopePoint { 1.0f, 1.0f } };
+              params.fxType = 2;
+              params.distGain = -100.0f;
+          } },
+    };
+
     const int n = 24000;
     const int blockSize = 512;
 
-    Tolvane reference;
-    reference.prepare (rate, blockSize);
-    const auto single = render (reference, params, env, { noteOn (0, 36) }, n, blockSize);
-    const float* s = single.getReadPointer (0);
-
-    // 286 samples into a block, so the block starts with old sound that is not faded; and 40
-    // samples in, so the fade reaches back into the look-ahead ring.
-    for (int p : { 19230, 18984 })
+    for (const auto& c : cases)
     {
-        Tolvane engine;
-        engine.prepare (rate, blockSize);
-        const auto out = render (engine, params, env, { noteOn (0, 36), noteOn (p, 36) }, n, blockSize);
-        const float* x = out.getReadPointer (0);
+        auto env = flatKick (100.0f);
+        auto params = plainParams();
+        params.softRetrigger = false;
+        c.set (env, params);
 
-        for (int i = 0; i < p - L; ++i)
-            ASSERT_NEAR (x[i + L], s[i + L], 1.0e-6f) << "old kick before the fade, p " << p << ", i " << i;
+        Tolvane reference;
+        reference.prepare (rate, blockSize);
+        const auto single = render (reference, params, env, { noteOn (0, 36) }, n, blockSize);
+        const float* s = single.getReadPointer (0);
 
-        for (int k = 0; k < L; ++k)
-            ASSERT_NEAR (x[p - 1 - k + L], s[p - 1 - k + L] * raisedCosineFadeOut (k), 1.0e-6f) << "k " << k << ", p " << p;
+        // 286 samples into a block, so the block starts with old sound that is not faded; and 40
+        // samples in, so the fade reaches back into the look-ahead ring.
+        for (int p : { 19230, 18984 })
+        {
+            Tolvane engine;
+            engine.prepare (rate, blockSize);
+            const auto out = render (engine, params, env, { noteOn (0, 36), noteOn (p, 36) }, n, blockSize);
+            const float* x = out.getReadPointer (0);
 
-        for (int j = 0; j < n - p - L; ++j)
-            ASSERT_NEAR (x[p + L + j], s[L + j], 1.0e-5f) << "new kick, p " << p << ", j " << j;
+            for (int i = 0; i < p - L; ++i)
+                ASSERT_NEAR (x[i + L], s[i + L], 1.0e-6f) << c.label << ": old kick before the fade, p " << p << ", i " << i;
+
+            for (int k = 0; k < L && c.fadeIsAProduct; ++k)
+                ASSERT_NEAR (x[p - 1 - k + L], s[p - 1 - k + L] * raisedCosineFadeOut (k), 1.0e-6f) << c.label << ": k " << k << ", p " << p;
+
+            for (int j = 0; j < n - p - L; ++j)
+                ASSERT_NEAR (x[p + L + j], s[L + j], 1.0e-5f) << c.label << ": new kick, p " << p << ", j " << j;
+        }
     }
 }
 
