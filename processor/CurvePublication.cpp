@@ -133,11 +133,15 @@ void PelloryProcessor::parameterChanged (const juce::String& parameterID, float 
             setParam ("distType", shaper);
     }
 
+    updatePending.store (true);
     triggerAsyncUpdate();
 }
 
 void PelloryProcessor::handleAsyncUpdate()
 {
+    const juce::ScopedLock lock (updateLock);
+    updatePending.store (false);
+
     const auto lengthMs = readParams().length;
     auto work = *getEnvelopes();
 
@@ -182,6 +186,16 @@ void PelloryProcessor::handleAsyncUpdate()
     }
 
     ++stateVersion;
+}
+
+void PelloryProcessor::completePendingUpdates()
+{
+    const juce::ScopedLock lock (updateLock);
+
+    // An update that moves a knob onto its curve schedules one more, which finds the pair in
+    // step; the bound only guards against a pair that never settles.
+    for (int round = 0; round < 8 && updatePending.load(); ++round)
+        handleAsyncUpdate();
 }
 
 //==============================================================================

@@ -103,6 +103,10 @@ void PelloryProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     jassert (sampleRate > 0.0 && maximumExpectedSamplesPerBlock > 0);
     maximumExpectedSamplesPerBlock = std::max (1, maximumExpectedSamplesPerBlock);
 
+    // The host's activation thread need not be the message thread: the rate, the curves and the
+    // offline engine change here only while no asynchronous update is running.
+    const juce::ScopedLock lock (updateLock);
+
     const double moved = std::abs (hostSampleRate - sampleRate);
     hostSampleRate = sampleRate;
 

@@ -528,6 +528,16 @@ public:
         engine. */
     std::atomic<bool> resetRequested { false };
 
+    /** Set by parameterChanged, cleared when the asynchronous update starts: true while a
+        parameter change has not yet reached the curves. */
+    std::atomic<bool> updatePending { false };
+
+    /** Keeps the asynchronous update apart from the host's save and restore. Most hosts call
+        those on the message thread, but a Linux VST3 host calls them on its own thread while the
+        plug-in's message thread runs the update; neither may see the other's work half done.
+        Never taken by the audio thread. */
+    juce::CriticalSection updateLock;
+
     /** Millisecond counter (juce::Time::getMillisecondCounter) at the last audio block that held
         a note-on with a velocity above 0; 0 before the first. */
     std::atomic<std::uint32_t> lastNoteOnMs { 0 };
@@ -595,6 +605,11 @@ private:
     /** Renders the block with the live engine in pieces of at most the prepared size. */
     void renderWithLiveEngine (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
                                const KickParams& params, const EnvelopeSet& envelopes) noexcept;
+
+    /** Runs the asynchronous update here and now while one is pending (and the ones it
+        schedules in turn, a few at most), so that what follows sees the curves laid out for the
+        parameters already set. Takes updateLock. */
+    void completePendingUpdates();
 
     /** The current plain value of a parameter, 0 for an id the tree does not hold. */
     float parameterValue (const juce::String& id) const;

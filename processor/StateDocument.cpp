@@ -57,6 +57,11 @@ std::unique_ptr<juce::XmlElement> PelloryProcessor::createStateXml()
 
 void PelloryProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // The document holds the kick as the parameters already set make it, whichever thread the
+    // host saves from.
+    const juce::ScopedLock lock (updateLock);
+    completePendingUpdates();
+
     if (const auto xml = createStateXml())
         copyXmlToBinary (*xml, destData);
 }

@@ -341,8 +341,14 @@ void PelloryProcessor::setStateInformation (const void* data, int sizeInBytes)
                                        StateRestore::maxNestingDepth))
         return;
 
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes); xml != nullptr && StateRestore::isStateRoot (*xml))
+    {
+        // The restore and the update it schedules finish before the host goes on, whichever
+        // thread the host restores from.
+        const juce::ScopedLock lock (updateLock);
         applyStateXml (*xml);
+        completePendingUpdates();
+    }
 }
 
 void PelloryProcessor::applyStateXml (const juce::XmlElement& xml)

@@ -49,10 +49,22 @@ namespace
         return level;
     }
 
-    /** Lets the message thread deliver what the plug-in reported asynchronously (its latency). */
-    void settle()
+    /** Lets this host's message thread deliver what the plug-in reported asynchronously. */
+    void settle (int milliseconds = 50)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Lets this host's message thread run until done() holds, for five seconds at most. The
+        plug-in reports a new latency from its own message thread, whenever that thread gets to
+        it; a busy machine can take longer than any fixed pause. */
+    template <typename Done>
+    void settleUntil (Done&& done)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! done() && juce::Time::getMillisecondCounter() < deadline)
+            settle (10);
     }
 
     // Default kick, velocity 1: the attack sits well above -20 dBFS.
@@ -168,7 +180,7 @@ TEST_F (HostedTolvane, ReportsTheLookAheadAsLatencyAndAThreeSecondTail)
     {
         plugin->releaseResources();
         plugin->prepareToPlay (rate, 512);
-        settle();
+        settleUntil ([&] { return plugin->getLatencySamples() == latency; });
         EXPECT_EQ (plugin->getLatencySamples(), latency) << rate << " Hz";
         EXPECT_NEAR (plugin->getTailLengthSeconds(), 3.0, 1.0e-3) << rate << " Hz";
     }
@@ -357,18 +369,12 @@ TEST_F (HostedTolvane, SavesItsWholeStateAsOneDocument)
     ASSERT_NE (length, nullptr);
     length->setValueNotifyingHost (0.25f);
 
-    // The plug-in hears the change when the host hands its parameter changes over (a save does)
-    // and then lays its curves out for the new length asynchronously, on its own message thread:
-    // give it the time to do so until two saves in a row agree.
-    std::unique_ptr<juce::XmlElement> document;
-
-    for (int attempt = 0; attempt < 20 && (attempt == 0 || saved != savedAgain); ++attempt)
-    {
-        document = savedDocument (*plugin, saved);
-        settle();
-        savedDocument (*plugin, savedAgain);
-    }
-
+    // The plug-in lays its curves out for the new length asynchronously, on its own message
+    // thread, but a save finishes that work first: a save straight after the change and one
+    // after a pause agree.
+    const auto document = savedDocument (*plugin, saved);
+    settle();
+    savedDocument (*plugin, savedAgain);
     EXPECT_EQ (saved, savedAgain);
 
     ASSERT_NE (document, nullptr);
@@ -407,19 +413,15 @@ TEST_F (HostedTolvane, RestoringASavedStateGivesTheSameAudioBackSampleForSample)
                 p->setValueNotifyingHost (normalised);
     };
 
-    /** Saves until two saves in a row agree: the plug-in lays its curves out for new values
-        asynchronously, on its own message thread. */
+    /** Saves straight after a change, and checks that a second save after a pause agrees: the
+        plug-in lays its curves out for new values asynchronously, on its own message thread,
+        and a save (as a restore) finishes that work before it returns. */
     const auto settledSave = [this]
     {
         juce::MemoryBlock saved, savedAgain;
-
-        for (int attempt = 0; attempt < 20 && (attempt == 0 || saved != savedAgain); ++attempt)
-        {
-            plugin->getStateInformation (saved);
-            settle();
-            plugin->getStateInformation (savedAgain);
-        }
-
+        plugin->getStateInformation (saved);
+        settle();
+        plugin->getStateInformation (savedAgain);
         EXPECT_EQ (saved, savedAgain);
         return saved;
     };

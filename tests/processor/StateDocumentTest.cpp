@@ -183,3 +183,27 @@ TEST (StateDocument, SavedCurvesReadBackExactly)
     EXPECT_EQ (pitch.points[1].lp, 0.3f);
     EXPECT_EQ (pitch.points[2].v, set.pitch.points[2].v);
 }
+
+TEST (StateDocument, ASaveRightAfterAParameterChangeHoldsTheCurvesThatChangeMakes)
+{
+    // A host may save before the message thread has run the update a parameter change
+    // scheduled; the document must still hold the curves of the kick as the parameters make it.
+    PelloryProcessor p;
+    ProcessorRig::withoutStartupPreset (p);
+    const auto envelopesText = [] (const juce::String& document)
+    {
+        const auto xml = juce::parseXML (document);
+        return xml != nullptr && xml->getChildByName ("envelopes") != nullptr
+                   ? xml->getChildByName ("envelopes")->toString() : juce::String();
+    };
+
+    const auto before = savedText (p);
+    setPlain (p, "length", 300.0f);
+    setPlain (p, "oscHarm", 0.6f);
+    const auto immediate = savedText (p);
+    ProcessorRig::settle();
+    const auto settled = savedText (p);
+
+    ASSERT_NE (envelopesText (before), envelopesText (settled)) << "the change must move the curves";
+    EXPECT_EQ (immediate, settled);
+}
