@@ -340,6 +340,12 @@ TEST_F (CurvePublication, LocksFollowTheHostRate)
     ASSERT_EQ (republished->lockSpans.size(), 1u);
     EXPECT_EQ (republished->lockSpans[0].rate, expected[0].rate);
     EXPECT_NE (republished->lockSpans[0].rate, first->lockSpans[0].rate);
+
+    // Only a move of more than half a hertz counts.
+    processor.prepareToPlay (48000.5, 512);
+    EXPECT_EQ (processor.getEnvelopes(), republished);
+    processor.prepareToPlay (48001.01, 512);
+    EXPECT_NE (processor.getEnvelopes(), republished);
 }
 
 TEST_F (CurvePublication, PublicationLetsThePreviousSetGo)
