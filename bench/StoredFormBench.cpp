@@ -16,7 +16,7 @@ static void BM_EncodeClickOneSecondStereo48k (benchmark::State& state)
     for (auto _ : state)
     {
         float scale = 1.0f;
-        benchmark::DoNotOptimize (ClickCoding::encodeClick (click, scale));
+        benchmark::DoNotOptimize (PelloryProcessor::encodeClick (click, scale));
     }
 }
 BENCHMARK (BM_EncodeClickOneSecondStereo48k)->Unit (benchmark::kMillisecond);
@@ -24,10 +24,10 @@ BENCHMARK (BM_EncodeClickOneSecondStereo48k)->Unit (benchmark::kMillisecond);
 static void BM_DecodeClickOneSecondStereo48k (benchmark::State& state)
 {
     float scale = 1.0f;
-    const auto text = ClickCoding::encodeClick (*BenchSignals::stereoSample (48000.0, 1.0), scale);
+    const auto text = PelloryProcessor::encodeClick (*BenchSignals::stereoSample (48000.0, 1.0), scale);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (ClickCoding::decodeClick (text, scale, "bench"));
+        benchmark::DoNotOptimize (PelloryProcessor::decodeClick (text, scale, "bench"));
 }
 BENCHMARK (BM_DecodeClickOneSecondStereo48k)->Unit (benchmark::kMillisecond);
 

@@ -1,4 +1,5 @@
 #include "processor/ClickCoding.h"
+#include "processor/PluginProcessor.h"
 #include "engine/MemoryBlockText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -21,7 +22,7 @@ namespace
     }
 }
 
-juce::String ClickCoding::encodeClick (const ClickSample& click, float& scaleOut)
+juce::String PelloryProcessor::encodeClick (const ClickSample& click, float& scaleOut)
 {
     juce::AudioBuffer<float> copy (click.buffer);
     const auto numChannels = copy.getNumChannels();
@@ -61,7 +62,7 @@ juce::String ClickCoding::encodeClick (const ClickSample& click, float& scaleOut
     return juce::Base64::toBase64 (flacBytes.getData(), flacBytes.getSize());
 }
 
-std::shared_ptr<ClickSample> ClickCoding::decodeClick (const juce::String& text, float scale,
+std::shared_ptr<ClickSample> PelloryProcessor::decodeClick (const juce::String& text, float scale,
                                                        const juce::String& name)
 {
     juce::MemoryOutputStream decoded; // starts with room for 256 bytes and grows
@@ -78,7 +79,7 @@ std::shared_ptr<ClickSample> ClickCoding::decodeClick (const juce::String& text,
         || ! (reader->sampleRate > 0.0))
         return {};
 
-    const auto numSamples = (int) juce::jmin (reader->lengthInSamples, (juce::int64) maxDecodedSamples,
+    const auto numSamples = (int) juce::jmin (reader->lengthInSamples, (juce::int64) ClickCoding::maxDecodedSamples,
                                               samplesBoundForBytes (bytes.getSize()));
     const auto numChannels = (int) juce::jmin (reader->numChannels, 2u);
 

@@ -5,7 +5,8 @@
 #include <juce_core/juce_core.h>
 #include <memory>
 
-/** The stored text forms of click audio and of the click's oscillator mask.
+/** The stored text form of the click's oscillator mask, and the limits of the click audio text
+    (PelloryProcessor::encodeClick and decodeClick, defined in ClickCoding.cpp).
 
     Audio is kept as standard base-64 (RFC 4648, "=" padding, no line breaks) of one complete
     24-bit FLAC stream whose samples were divided by a scale, so that no stored sample exceeds
@@ -23,27 +24,6 @@ struct ClickCoding
     /** The longest click audio that decoding produces, in samples per channel: 4 seconds at
         384 kHz, the longest audio the program reads at the highest rate a host runs at. */
     static constexpr int maxDecodedSamples = 4 * 384000;
-
-    /** Encodes the click's audio.
-
-        @param click     the click; not changed
-        @param scaleOut  set to the factor the stored samples were divided by (1 or more)
-        @returns the audio text, or an empty text when the FLAC writer refuses the click's rate
-                 or channel count.
-    */
-    static juce::String encodeClick (const ClickSample& click, float& scaleOut);
-
-    /** Decodes audio text into a new click without mask.
-
-        @param text   standard base-64 text of a FLAC stream
-        @param scale  the stored scale; samples are multiplied by it when it is above 1 and
-                      finite
-        @param name   the name the new click gets
-        @returns the click (at most 2 channels, the stream's first two), or nullptr when the text
-                 is not standard base-64, is not a readable FLAC stream, or holds no samples.
-    */
-    static std::shared_ptr<ClickSample> decodeClick (const juce::String& text, float scale,
-                                                     const juce::String& name);
 
     /** The mask text of a click: one byte per sample from channel 0 of its mask.
 

@@ -218,7 +218,7 @@ void ClickLayer::storeClickProperties (juce::ValueTree& state, const ClickSample
     }
 
     float scale = 1.0f;
-    const auto data = ClickCoding::encodeClick (*click, scale);
+    const auto data = PelloryProcessor::encodeClick (*click, scale);
     state.setProperty (clickDataId, data, nullptr);
     state.setProperty (clickScaleId, (double) scale, nullptr);
     state.setProperty (clickNameId, click->name, nullptr);
@@ -242,7 +242,7 @@ void ClickLayer::storeSourceProperties (juce::ValueTree& state, const ClickSampl
     }
 
     float scale = 1.0f;
-    const auto data = ClickCoding::encodeClick (*sample, scale);
+    const auto data = PelloryProcessor::encodeClick (*sample, scale);
     state.setProperty (sourceDataId, data, nullptr);
     state.setProperty (sourceScaleId, (double) scale, nullptr);
     state.setProperty (sourceNameId, sample->name, nullptr);

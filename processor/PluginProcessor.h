@@ -157,7 +157,32 @@ public:
     /** Replacing the state tree refreshes the state cache. */
     void valueTreeRedirected (juce::ValueTree&) override;
 
-    //=======================================================================
+    //==============================================================================
+    /** Encodes a click's audio as the state keeps it: standard base-64 (RFC 4648) of one 24-bit
+        FLAC stream whose samples were divided by a scale so that none exceeds full scale.
+        Static; message thread.
+
+        @param click     the click; not changed
+        @param scaleOut  set to the factor the stored samples were divided by (1 or more)
+        @returns the audio text, or an empty text when the FLAC writer refuses the click's rate
+                 or channel count.
+    */
+    static juce::String encodeClick (const ClickSample& click, float& scaleOut);
+
+    /** Decodes audio text into a new click without mask. The text is untrusted: at most
+        ClickCoding::maxDecodedSamples per channel are allocated, whatever the stream claims.
+        Static; message thread.
+
+        @param text   standard base-64 text of a FLAC stream
+        @param scale  the stored scale; samples are multiplied by it when it is above 1 and
+                      finite
+        @param name   the name the new click gets
+        @returns the click (at most 2 channels, the stream's first two), or nullptr when the text
+                 is not standard base-64, is not a readable FLAC stream, or holds no samples.
+    */
+    static std::shared_ptr<ClickSample> decodeClick (const juce::String& text, float scale,
+                                                     const juce::String& name);
+
     //==============================================================================
     /** Installs a click layer and writes its state properties: the path, and the audio only for
         a click that exists nowhere else (not built-in, not from the factory). Publishes it to the

@@ -399,7 +399,7 @@ void PelloryProcessor::applyStateXml (const juce::XmlElement& xml)
     std::shared_ptr<const ClickSample> source;
 
     if (sourceData.isNotEmpty())
-        source = ClickCoding::decodeClick (sourceData, scale ("sourceScale"), text ("sourceName"));
+        source = PelloryProcessor::decodeClick (sourceData, scale ("sourceScale"), text ("sourceName"));
 
     sourceSample.store (std::move (source));
 
@@ -420,7 +420,7 @@ void PelloryProcessor::applyStateXml (const juce::XmlElement& xml)
 
     if (! fromFactory && clickData.isNotEmpty())
     {
-        if (auto click = ClickCoding::decodeClick (clickData, scale ("clickScale"), text ("clickName")))
+        if (auto click = PelloryProcessor::decodeClick (clickData, scale ("clickScale"), text ("clickName")))
         {
             ClickCoding::decodeMask (text ("clickMask"), *click);
             clickName = click->name;

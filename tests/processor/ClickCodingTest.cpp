@@ -1,4 +1,5 @@
 #include "processor/ClickCoding.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -73,7 +74,7 @@ TEST (ClickCoding, AudioRoundTripsWithinTwentyFourBitsForMonoAndStereoAtSeveralR
         const auto click = makeClick (c.channels, c.rate, c.samples, c.peak);
 
         float scale = -1.0f;
-        const auto text = ClickCoding::encodeClick (click, scale);
+        const auto text = PelloryProcessor::encodeClick (click, scale);
         ASSERT_TRUE (text.isNotEmpty());
         EXPECT_FLOAT_EQ (scale, std::max (c.peak, 1.0f));
 
@@ -84,7 +85,7 @@ TEST (ClickCoding, AudioRoundTripsWithinTwentyFourBitsForMonoAndStereoAtSeveralR
         EXPECT_EQ ((int) reader->numChannels, c.channels);
         EXPECT_EQ (reader->lengthInSamples, c.samples);
 
-        const auto decoded = ClickCoding::decodeClick (text, scale, "back");
+        const auto decoded = PelloryProcessor::decodeClick (text, scale, "back");
         ASSERT_NE (decoded, nullptr);
         EXPECT_EQ (decoded->buffer.getNumChannels(), c.channels);
         EXPECT_EQ (decoded->buffer.getNumSamples(), c.samples);
@@ -107,7 +108,7 @@ TEST (ClickCoding, AudioRoundTripsWithinTwentyFourBitsForMonoAndStereoAtSeveralR
 TEST (ClickCoding, TextIsStandardBase64WithoutLineBreaks)
 {
     float scale = 0.0f;
-    const auto text = ClickCoding::encodeClick (makeClick (2, 44100.0, 20000, 0.9f), scale);
+    const auto text = PelloryProcessor::encodeClick (makeClick (2, 44100.0, 20000, 0.9f), scale);
 
     ASSERT_TRUE (text.isNotEmpty());
     EXPECT_EQ (text.length() % 4, 0);
@@ -119,13 +120,13 @@ TEST (ClickCoding, ScaleAtOrBelowOneOrNotFiniteLeavesTheStoredLevel)
 {
     const auto click = makeClick (1, 44100.0, 2000, 0.5f);
     float scale = 0.0f;
-    const auto text = ClickCoding::encodeClick (click, scale);
+    const auto text = PelloryProcessor::encodeClick (click, scale);
     ASSERT_EQ (scale, 1.0f);
 
     for (const auto s : { 0.5f, 1.0f, 0.0f, -3.0f, std::numeric_limits<float>::infinity(),
                           std::numeric_limits<float>::quiet_NaN() })
     {
-        const auto decoded = ClickCoding::decodeClick (text, s, {});
+        const auto decoded = PelloryProcessor::decodeClick (text, s, {});
         ASSERT_NE (decoded, nullptr);
         EXPECT_NEAR (decoded->buffer.getMagnitude (0, 2000), 0.5f, 1.0e-6f) << "scale " << s;
     }
@@ -139,7 +140,7 @@ TEST (ClickCoding, StreamsOfMoreThanTwoChannelsDecodeToTheirFirstTwo)
         for (int i = 0; i < 500; ++i)
             audio.setSample (ch, i, 0.1f * (float) (ch + 1) * std::sin (0.05f * (float) i));
 
-    const auto decoded = ClickCoding::decodeClick (flacText (audio, 48000.0), 1.0f, "three");
+    const auto decoded = PelloryProcessor::decodeClick (flacText (audio, 48000.0), 1.0f, "three");
     ASSERT_NE (decoded, nullptr);
     ASSERT_EQ (decoded->buffer.getNumChannels(), 2);
     EXPECT_NEAR (decoded->buffer.getMagnitude (0, 0, 500), audio.getMagnitude (0, 0, 500), 1.0e-6f);
@@ -152,33 +153,33 @@ TEST (ClickCoding, SilentAndEmptyClicks)
     silent.buffer.setSize (1, 8820);
     silent.buffer.clear();
     float scale = 0.0f;
-    const auto text = ClickCoding::encodeClick (silent, scale);
+    const auto text = PelloryProcessor::encodeClick (silent, scale);
     EXPECT_EQ (scale, 1.0f);
-    const auto decoded = ClickCoding::decodeClick (text, scale, " ");
+    const auto decoded = PelloryProcessor::decodeClick (text, scale, " ");
     ASSERT_NE (decoded, nullptr);
     EXPECT_EQ (decoded->buffer.getNumSamples(), 8820);
     EXPECT_EQ (decoded->buffer.getMagnitude (0, 8820), 0.0f);
 
     // No channels: the writer refuses, and the text is empty.
     scale = 0.0f;
-    EXPECT_TRUE (ClickCoding::encodeClick (ClickSample {}, scale).isEmpty());
+    EXPECT_TRUE (PelloryProcessor::encodeClick (ClickSample {}, scale).isEmpty());
     EXPECT_EQ (scale, 1.0f);
 
     // A rate the writer refuses: empty text.
     auto badRate = makeClick (1, 44100.0, 100, 0.5f);
     badRate.sampleRate = 0.0;
-    EXPECT_TRUE (ClickCoding::encodeClick (badRate, scale).isEmpty());
+    EXPECT_TRUE (PelloryProcessor::encodeClick (badRate, scale).isEmpty());
 
     // Channels but no samples: a stream without samples gives no click.
     ClickSample noSamples;
     noSamples.buffer.setSize (2, 0);
-    EXPECT_EQ (ClickCoding::decodeClick (ClickCoding::encodeClick (noSamples, scale), 1.0f, {}), nullptr);
+    EXPECT_EQ (PelloryProcessor::decodeClick (PelloryProcessor::encodeClick (noSamples, scale), 1.0f, {}), nullptr);
 }
 
 TEST (ClickCoding, TextsThatHoldNoReadableStreamGiveNoClick)
 {
     float scale = 0.0f;
-    const auto good = ClickCoding::encodeClick (makeClick (1, 44100.0, 3000, 0.5f), scale);
+    const auto good = PelloryProcessor::encodeClick (makeClick (1, 44100.0, 3000, 0.5f), scale);
 
     juce::MemoryBlock wav;
     {
@@ -200,7 +201,7 @@ TEST (ClickCoding, TextsThatHoldNoReadableStreamGiveNoClick)
     };
 
     for (const auto& text : cases)
-        EXPECT_EQ (ClickCoding::decodeClick (text, 1.0f, {}), nullptr) << text.substring (0, 60);
+        EXPECT_EQ (PelloryProcessor::decodeClick (text, 1.0f, {}), nullptr) << text.substring (0, 60);
 }
 
 TEST (ClickCoding, MaskBytesAndTheirText)

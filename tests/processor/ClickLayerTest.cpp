@@ -310,7 +310,7 @@ TEST (ClickLayer, StateKeepsTheAudioOnlyOfClicksThatExistNowhereElse)
         {
             EXPECT_EQ (state["clickName"].toString(), tc.click->name);
             EXPECT_TRUE (state["clickScale"].isDouble());
-            const auto decoded = ClickCoding::decodeClick (state["clickData"].toString(),
+            const auto decoded = PelloryProcessor::decodeClick (state["clickData"].toString(),
                                                            (float) (double) state["clickScale"], "x");
             ASSERT_NE (decoded, nullptr);
             EXPECT_EQ (decoded->buffer.getNumChannels(), tc.click->buffer.getNumChannels());
@@ -333,7 +333,7 @@ TEST (ClickLayer, SourcePropertiesFollowTheSample)
     EXPECT_EQ (state["sourceName"].toString(), "Kick");
     EXPECT_NEAR ((double) state["sourceScale"], kick->buffer.getMagnitude (0, 4410), 1.0e-6);
     EXPECT_GT ((double) state["sourceScale"], 2.0);
-    const auto decoded = ClickCoding::decodeClick (state["sourceData"].toString(), (float) (double) state["sourceScale"], "Kick");
+    const auto decoded = PelloryProcessor::decodeClick (state["sourceData"].toString(), (float) (double) state["sourceScale"], "Kick");
     ASSERT_NE (decoded, nullptr);
     EXPECT_EQ (decoded->buffer.getNumSamples(), 4410);
 

@@ -508,7 +508,7 @@ TEST (StateRestore, SourceKickComesFromTheDocumentOrIsDropped)
 
     auto withSource = freshDocument();
     float scale = 1.0f;
-    withSource->setAttribute ("sourceData", ClickCoding::encodeClick (*maskedClick (1500, "x"), scale));
+    withSource->setAttribute ("sourceData", PelloryProcessor::encodeClick (*maskedClick (1500, "x"), scale));
     withSource->setAttribute ("sourceScale", (double) scale);
     withSource->setAttribute ("sourceName", "Boom");
     p.applyStateXml (*withSource);
@@ -564,7 +564,7 @@ protected:
         {
             const auto click = maskedClick (600, "Stored");
             float scale = 1.0f;
-            doc->setAttribute ("clickData", ClickCoding::encodeClick (*click, scale));
+            doc->setAttribute ("clickData", PelloryProcessor::encodeClick (*click, scale));
             doc->setAttribute ("clickScale", (double) scale);
             doc->setAttribute ("clickName", "Stored");
             doc->setAttribute ("clickMask", ClickCoding::encodeMask (*click));

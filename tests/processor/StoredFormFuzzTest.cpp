@@ -5,6 +5,7 @@
 #include "engine/Envelope.h"
 #include "engine/OscShape.h"
 #include "processor/ClickCoding.h"
+#include "processor/PluginProcessor.h"
 #include "processor/StateRestore.h"
 #include "support/AllocationCounter.h"
 #include "support/ShapeRows.h"
@@ -195,7 +196,7 @@ namespace
                 click.buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) (i * (ch + 1))) * std::exp (-0.001f * (float) i));
 
         float scale = 1.0f;
-        return bytesOfBase64 (ClickCoding::encodeClick (click, scale));
+        return bytesOfBase64 (PelloryProcessor::encodeClick (click, scale));
     }
 
     /** Ways a stream header can lie. The stream info block sits after the 4-byte magic and its
@@ -285,7 +286,7 @@ TEST (StoredFormFuzz, ClickAudioTexts)
         std::shared_ptr<ClickSample> click;
         {
             AllocationCounter::Scope scope;
-            click = ClickCoding::decodeClick (text, 2.0f, "fuzz");
+            click = PelloryProcessor::decodeClick (text, 2.0f, "fuzz");
             ASSERT_LE (scope.peakBytes(), audioCap + codecCap + 4 * (std::int64_t) text.getNumBytesAsUTF8())
                 << text.substring (0, 80);
         }
@@ -298,7 +299,7 @@ TEST (StoredFormFuzz, ClickAudioTexts)
 TEST (StoredFormFuzz, ClickAudioLongerThanTheCapIsCutAtTheCap)
 {
     const auto text = base64Of (flacBytesOf (1, ClickCoding::maxDecodedSamples + 20000, 384000.0));
-    const auto click = ClickCoding::decodeClick (text, 1.0f, {});
+    const auto click = PelloryProcessor::decodeClick (text, 1.0f, {});
     ASSERT_NE (click, nullptr);
     EXPECT_EQ (click->buffer.getNumSamples(), ClickCoding::maxDecodedSamples);
     EXPECT_EQ (click->sampleRate, 384000.0);
