@@ -241,3 +241,14 @@ void PelloryProcessor::valueTreeRedirected (juce::ValueTree&)
 {
     refreshStateCache();
 }
+
+bool PelloryProcessor::cutSpan (float from, float to)
+{
+    auto set = *getEnvelopes();
+
+    if (! set.cutSpan (from, to))
+        return false;
+
+    setEnvelopes (std::move (set));
+    return true;
+}

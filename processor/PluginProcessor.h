@@ -131,6 +131,13 @@ public:
     */
     void setEnvelopes (EnvelopeSet set);
 
+    /** Cuts the span from..to (normalised times) out of every one of the twenty published
+        curves: points inside the span go, later points move back by its length, and the set is
+        published. The wave table and the click are the caller's to cut.
+        @returns false, publishing nothing, unless 0 <= from, to <= 1 and to > from + 1e-5
+    */
+    bool cutSpan (float from, float to);
+
     /** Sets a parameter from a plain value through the notifying set, without a gesture, so that
         the host and every listener hear it. The value is limited to the parameter's range and
         snapped to its interval. An id the tree does not hold does nothing. */

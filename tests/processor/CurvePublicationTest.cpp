@@ -73,6 +73,31 @@ namespace
     }
 }
 
+TEST_F (CurvePublication, CuttingASpanPublishesEveryCurveCut)
+{
+    publishWith ([] (EnvelopeSet& set)
+    {
+        set.amp = makeCurve (1, { { 0.0f, 0.9f }, { 0.3f, 0.6f }, { 0.6f, 0.4f }, { 1.0f, 0.0f } });
+        set.curves[5] = makeCurve (1, { { 0.0f, 0.2f }, { 0.4f, 0.8f }, { 1.0f, 0.5f } });
+    });
+    // A refused span publishes nothing.
+    EXPECT_FALSE (processor.cutSpan (0.5f, 0.5f));
+    EXPECT_FALSE (processor.cutSpan (-0.1f, 0.5f));
+    EXPECT_EQ (published().amp.points.size(), 4u);
+
+    ASSERT_TRUE (processor.cutSpan (0.2f, 0.5f));
+    const auto& cut = published();
+
+    // 0.3 lies inside and goes; 0.6 and 1 move back by 0.3.
+    ASSERT_EQ (cut.amp.points.size(), 3u) << describe (cut.amp);
+    EXPECT_FLOAT_EQ (cut.amp.points[1].t, 0.3f);
+    EXPECT_FLOAT_EQ (cut.amp.points[1].v, 0.4f);
+    EXPECT_FLOAT_EQ (cut.amp.points[2].t, 0.7f);
+
+    ASSERT_EQ (cut.curves[5].points.size(), 2u) << describe (cut.curves[5]);
+    EXPECT_FLOAT_EQ (cut.curves[5].points[1].t, 0.7f);
+}
+
 TEST_F (CurvePublication, DistortionTypeAndEffectTypeFollowEachOther)
 {
     struct Step
