@@ -1,0 +1,294 @@
+#pragma once
+
+#include "engine/EnvelopeSet.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+class PelloryProcessor;
+
+/** The curve editor: shows one curve of the kick over the kick's preview waveform and edits a
+    private working copy of the processor's published curves.
+
+    The working copy is a snapshot. refreshFromProcessor replaces it whole with the published
+    curves, and commit hands it whole back to the processor; edits in between touch only the
+    working copy. The editor has no clock of its own: the main window hands it each preview render
+    (setWaveform) and tells it when to read the processor's curves again.
+
+    Geometry. The plot is the rectangle (52, 36, W, H) of plotArea: margins of 52 px left, 36 px
+    top, 16 px right and 22 px bottom. Curve times t are fractions of the kick's length. The
+    horizontal axis runs in axis units 0..1: on the LIN axis an axis unit is a time, on the LOG axis
+    a = ln (1 + 40 t) / ln 41. The view (viewStart..viewEnd) is the visible stretch of that axis.
+    Pitch values are drawn at their sounding pitch (the curve's Hz times 2^(pitchOffset / 12)) on a
+    logarithmic scale from 20 Hz to 4000 Hz; every other curve runs 0..1 from bottom to top.
+
+    Message thread only.
+*/
+class EnvelopeEditor : public juce::Component,
+                       public juce::TooltipClient
+{
+public:
+    /** The curve shown. */
+    enum class Target : int
+    {
+        pitch = 0,    ///< the pitch curve, Hz
+        amp = 1,      ///< the oscillator's amplitude, 0..1
+        clickAmp = 2, ///< the click layer's amplitude, 0..1
+        dist = 3,     ///< the effect stage's wet mix, 0..1
+        harm = 4,     ///< the harmonics level, 0..1
+        curve = 5     ///< the knob curve of slot curveId, 0..1 (the knob's normalised value)
+    };
+
+    /** The tools of draw mode; the number is the one handed to the drawn-wave back end. */
+    enum class DrawTool : int
+    {
+        complex = 0,
+        smooth = 1,
+        eraser = 2,
+        fade = 3,
+        glue = 4
+    };
+
+    /** Builds the editor on a processor, which must outlive it, and reads its curves. */
+    explicit EnvelopeEditor (PelloryProcessor& processorToEdit);
+    ~EnvelopeEditor() override;
+
+    //==============================================================================
+    /** Called with the new logTime when the user flips the LIN/LOG switch. */
+    std::function<void (bool)> onLogTimeChanged;
+
+    /** Called on the first move of a point drag on the pitch curve whose selection holds a
+        phase-locked point. */
+    std::function<void()> onLockedPoint;
+
+    /** Status and error texts for the user (the main window shows them as toasts). */
+    std::function<void (const juce::String&)> onStatus;
+
+    /** Brightness 0..1 of the note flash, written by the main window before it repaints. */
+    float noteFlash = 0.0f;
+
+    /** Knob-curve slot 0..14 shown while target is Target::curve. */
+    int curveId = 0;
+
+    /** Draw mode on. */
+    bool drawMode = false;
+
+    /** Tool chosen in the tool menu. */
+    DrawTool drawTool = DrawTool::complex;
+
+    /** Tool of the stroke in progress: the chosen tool as changed by modifier keys. */
+    DrawTool strokeTool = DrawTool::complex;
+
+    /** The stroke in progress: time in seconds from the kick's start, amplitude -1..1. */
+    std::vector<std::pair<float, float>> stroke;
+
+    /** Region handle being dragged: 0 ATTACK, 1 PUNCH, 2 BODY, 3 TAIL, -1 none. */
+    int regionDrag = -1;
+
+    /** The dragged region-gain parameter's value in dB when its drag began. */
+    float regionDragStartGain = 0.0f;
+
+    /** Mouse position where the region drag began, component pixels. */
+    juce::Point<float> regionDragStartPos;
+
+    /** The current point or handle drag has moved at least once. */
+    bool dragMoved = false;
+
+    /** The note about released automatic phase locks has been shown by this editor. */
+    bool autoLockNoticeShown = false;
+
+    /** The box for typed values; a hidden child until a point's value is typed. */
+    juce::TextEditor valueBox;
+
+    /** Index of the point the value box edits, -1 while it is closed. */
+    int valueBoxPoint = -1;
+
+    /** Bumped by each double-click on a point; a delayed delete acts only while it holds the
+        value it captured. */
+    int deleteSerial = 0;
+
+    /** Bumped by each right-click or control-click; a delayed context menu opens only while it
+        holds the value it captured. */
+    int clickSerial = 0;
+
+    /** Last mouse position seen by mouseMove, component pixels; read by getTooltip. */
+    juce::Point<float> mousePos;
+
+    /** The processor whose curves are edited. */
+    PelloryProcessor& processor;
+
+    /** The private working copy of the processor's curves. */
+    EnvelopeSet workingSet;
+
+    /** The curve shown. */
+    Target target = Target::pitch;
+
+    /** LOG time axis on; change it with setLogTime. */
+    bool logTime = false;
+
+    /** The visible stretch of the time axis in axis units, 0 <= viewStart < viewEnd <= 1. */
+    float viewStart = 0.0f, viewEnd = 1.0f;
+
+    /** The scroll thumb is being dragged. */
+    bool thumbDrag = false;
+
+    /** x offset in pixels of the mouse inside the thumb when its drag began. */
+    float thumbGrab = 0.0f;
+
+    /** Mono mix of the last preview render (no channels until the first). */
+    juce::AudioBuffer<float> monoPreview;
+
+    /** Length in seconds that the preview render stands for. */
+    float lengthSeconds = 1.0f;
+
+    /** Sample rate of the preview render, Hz. */
+    double sampleRate = 44100.0;
+
+    /** The waveform backdrop in component pixels, rebuilt by rebuildWavePath. */
+    juce::Path wavePath;
+
+    /** Selected point indices of the shown curve; may hold indices past its end after a refresh. */
+    std::set<int> selection;
+
+    /** A rubber-band selection is in progress. */
+    bool rubberBand = false;
+
+    /** The rubber band, component pixels. */
+    juce::Rectangle<float> rubberBandRect;
+
+    /** Index of the point grabbed by the current drag, -1 when none. */
+    int dragPoint = -1;
+
+    /** Index of the segment whose tension handle is dragged, -1 when none. */
+    int dragHandle = -1;
+
+    /** Index of the point under the mouse, -1 when none. */
+    int hoverPoint = -1;
+
+    /** Index of the segment whose tension handle is under the mouse, -1 when none. */
+    int hoverHandle = -1;
+
+    /** Tension of the segment when its handle drag began. */
+    float dragStartTension = 0.0f;
+
+    /** Mouse position where the point or handle drag began, component pixels. */
+    juce::Point<float> dragStartPos;
+
+    /** The shown curve's points when a point drag began. */
+    std::vector<EnvelopePoint> dragStartPoints;
+
+    /** Points copied for pasting, shared by every curve editor of the loaded plug-in. */
+    static std::vector<EnvelopePoint> clipboard;
+
+    //==============================================================================
+    /** The working curve of the target (clickAmp for a value outside the enumeration; the knob
+        curve of slot clamp (curveId, 0, 14) for Target::curve). */
+    Envelope& env();
+
+    /** As env(), read-only. */
+    const Envelope& env() const;
+
+    /** The plot rectangle (52, 36, W, H) in component pixels; W and H are never negative. */
+    juce::Rectangle<float> plotArea() const;
+
+    /** Axis position 0..1 of a normalised time on the current axis (t is clamped to 0..1). */
+    float timeToAxis (float t) const;
+
+    /** Normalised time of an axis position on the current axis. */
+    float axisToTime (float a) const;
+
+    /** Pixel x of a normalised time; not clamped, so times outside the view land outside the
+        plot. */
+    float timeToX (float t) const;
+
+    /** Axis position of a pixel x; pixels left of the plot give viewStart, right of it viewEnd. */
+    float xToAxis (float x) const;
+
+    /** Normalised time 0..1 of a pixel x. */
+    float xToTime (float x) const;
+
+    /** Pixel y of a value of the shown curve (Hz of the curve on the pitch target, 0..1 on every
+        other); values outside the scale land on the plot's edges. */
+    float valueToY (float v) const;
+
+    /** Value of the shown curve at pixel y: Hz of the curve on the pitch target (so that the
+        sounding pitch lands under the mouse), 0..1 on every other. */
+    float yToValue (float y) const;
+
+    /** Moves the view by delta axis units, keeping its width and stopping at 0 and 1. */
+    void panBy (float delta);
+
+    /** Scales the view's width by factor (below 1 zooms in) about an axis position that keeps
+        its place in the plot. The width never falls below half a millisecond of the kick (nor
+        below 0.0002) and never exceeds the whole axis. */
+    void zoomAround (float centre, float factor);
+
+    /** Where the tension handle of segment i (points i and i + 1 of env()) is drawn: on the
+        curve at the segment's middle time. The segment must exist. */
+    juce::Point<float> handlePos (int segment) const;
+
+    /** Index of the point drawn less than 9 px from position, the highest index when several
+        are; -1 when none. Points beyond the kick's end or outside the view are never hit. */
+    int hitPoint (juce::Point<float> position) const;
+
+    /** The drawn line of a curve, sampled once per pixel column across the plot.
+        @param envelope    the curve
+        @param pitchScale  true for the pitch scale (with the pitch offset), false for 0..1
+    */
+    juce::Path curvePath (const Envelope& envelope, bool pitchScale) const;
+
+    /** Value text of a knob-curve value: the knob parameter's own text and unit for the
+        normalised value v, or a percentage when the slot names no parameter. */
+    juce::String curveValueText (float v) const;
+
+    /** The scroll thumb: at least 14 px wide, 5 px high, 1 px below the plot. */
+    juce::Rectangle<float> scrollThumb() const;
+
+    /** Replaces the working copy by the processor's published curves; a knob curve shown but not
+        in use becomes a flat line at its knob (in the working copy only). Keeps the selection,
+        the view and the waveform. */
+    void refreshFromProcessor();
+
+    /** Sorts the shown curve's points by time, hands a copy of the whole working copy to the
+        processor and moves its stateVersion. Takes no undo step. */
+    void commit();
+
+    /** Takes a new preview render (stereo renders are shown as their channels' average).
+        @param render          the render, any channel count
+        @param lengthSeconds   the kick's length in seconds the render stands for
+        @param sampleRate      the render's sample rate, Hz
+    */
+    void setWaveform (const juce::AudioBuffer<float>& render, float lengthSeconds, double sampleRate);
+
+    /** Rebuilds wavePath for the current view, axis and size, and repaints. */
+    void rebuildWavePath();
+
+    /** Switches the time axis; a change resets the view to the whole kick. */
+    void setLogTime (bool shouldUseLogTime);
+
+    //==============================================================================
+    /** Draws the editor. (EnvelopeEditorPaint.cpp) */
+    void paint (juce::Graphics&) override;
+
+    void resized() override;
+
+    /** The help text for the place under mousePos. (EnvelopeEditorPaint.cpp) */
+    juce::String getTooltip() override;
+
+private:
+    /** 2^(pitchOffset / 12) of the processor's current parameters. */
+    float pitchFactor() const;
+
+    /** The kick's length in ms from the processor's current parameters. */
+    float lengthMs() const;
+
+    /** Height 0..1 of a value within the plot on the pitch scale or the 0..1 scale. */
+    float valueToHeight (float v, bool pitchScale) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
+};

@@ -1,0 +1,539 @@
+// Painting and tooltips of the curve editor.
+
+#include "editor/EnvelopeEditor.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+    constexpr float plotLeft = 52.0f;
+    constexpr float plotTop = 36.0f;
+
+    const juce::Colour accent (0xff4cc4a6);
+    const juce::Colour background (0xff1b1d20);
+    const juce::Colour panel (0xff2e3136);
+    const juce::Colour textBright (0xffe8eaed);
+    const juce::Colour textDim (0xff9aa0a6);
+
+    juce::Font sans (float height, bool bold)
+    {
+        return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    }
+
+    juce::Font kerned (juce::Font font)
+    {
+        font.setExtraKerningFactor (0.12f);
+        return font;
+    }
+
+    /** Nearest integer, halves to even. */
+    int snapped (float v)
+    {
+        return (int) std::nearbyint (v);
+    }
+
+    /** Nearest integer, halves away from zero. */
+    int nearest (double v)
+    {
+        return (int) std::round (v);
+    }
+
+    juce::String noteName (int midiNote)
+    {
+        return juce::MidiMessage::getMidiNoteName (midiNote, true, true, 3);
+    }
+
+    /** The current value in dB of a region-gain parameter, 0 when the tree has no such id. */
+    float regionGainDb (PelloryProcessor& processor, const char* id)
+    {
+        if (auto* value = processor.parameters.getRawParameterValue (id))
+            return value->load();
+
+        return 0.0f;
+    }
+
+    /** Visible span of the view in ms beyond which a tool cannot draw; 0 for no limit. */
+    float drawLimitMs (EnvelopeEditor::DrawTool tool)
+    {
+        switch (tool)
+        {
+            case EnvelopeEditor::DrawTool::complex: return 25.0f;
+            case EnvelopeEditor::DrawTool::smooth:
+            case EnvelopeEditor::DrawTool::eraser:
+            case EnvelopeEditor::DrawTool::fade:    return 100.0f;
+            case EnvelopeEditor::DrawTool::glue:
+            default:                                return 0.0f;
+        }
+    }
+
+    const char* toolHint (EnvelopeEditor::DrawTool tool)
+    {
+        switch (tool)
+        {
+            case EnvelopeEditor::DrawTool::smooth: return "smooth: rounds your stroke and blends it into the waveform   (alt = eraser)";
+            case EnvelopeEditor::DrawTool::eraser: return "eraser: smooths out the bumps in your stroke   (cmd = smooth)";
+            case EnvelopeEditor::DrawTool::fade:   return "fade: drag left to right = fade in from the start; right to left = fade out to the end";
+            case EnvelopeEditor::DrawTool::glue:   return "glue: drag a spot of the waveform to where it belongs; the cycles in between are cut out";
+            case EnvelopeEditor::DrawTool::complex:
+            default:                               return "complex: what you draw is what plays   (cmd = smooth, alt = eraser)";
+        }
+    }
+
+    const char* toolName (EnvelopeEditor::DrawTool tool)
+    {
+        switch (tool)
+        {
+            case EnvelopeEditor::DrawTool::smooth: return "SMOOTH";
+            case EnvelopeEditor::DrawTool::eraser: return "ERASER";
+            case EnvelopeEditor::DrawTool::fade:   return "FADE";
+            case EnvelopeEditor::DrawTool::glue:   return "GLUE";
+            case EnvelopeEditor::DrawTool::complex:
+            default:                               return "COMPLEX";
+        }
+    }
+
+    /** The millisecond values of the time grid's lines for a view of startMs..endMs. */
+    std::vector<float> timeGridMs (bool logAxis, float viewStart, float viewEnd, float lengthMs,
+                                   float startMs, float endMs)
+    {
+        std::vector<float> lines;
+
+        if (logAxis)
+        {
+            static constexpr std::array<float, 23> fixed { 0.1f, 0.2f, 0.5f, 1.0f, 2.0f, 3.0f, 5.0f, 7.0f, 10.0f,
+                                                           15.0f, 20.0f, 30.0f, 50.0f, 70.0f, 100.0f, 150.0f,
+                                                           200.0f, 300.0f, 500.0f, 700.0f, 1000.0f, 1500.0f, 2000.0f };
+            for (auto g : fixed)
+                if (g >= startMs - 0.001f && g <= endMs + 0.001f)
+                    lines.push_back (g);
+
+            return lines;
+        }
+
+        static constexpr std::array<float, 14> steps { 0.1f, 0.2f, 0.5f, 1.0f, 2.0f, 5.0f, 10.0f, 20.0f,
+                                                       25.0f, 50.0f, 100.0f, 200.0f, 250.0f, 500.0f };
+        const auto span = endMs - startMs;
+        auto step = 500.0f;
+
+        for (auto candidate : steps)
+        {
+            if (span / candidate <= 12.0f)
+            {
+                step = candidate;
+                break;
+            }
+        }
+
+        const auto last = (double) viewEnd * lengthMs + 0.001;
+
+        for (auto k = std::ceil ((double) viewStart * lengthMs / step); k * step <= last; k += 1.0)
+            lines.push_back ((float) (k * step));
+
+        return lines;
+    }
+}
+
+void EnvelopeEditor::paint (juce::Graphics& g)
+{
+    const auto plot = plotArea();
+    const auto plotW = plot.getWidth();
+    const auto plotH = plot.getHeight();
+    const auto right = plot.getRight();
+    const auto bottom = plot.getBottom();
+    const auto middle = plotTop + plotH / 2.0f;
+    const auto params = processor.readParams();
+    const auto lengthNow = params.length;
+    const auto viewWidth = viewEnd - viewStart;
+    const auto startMs = axisToTime (viewStart) * lengthNow;
+    const auto endMs = axisToTime (viewEnd) * lengthNow;
+    const auto spanMs = endMs - startMs;
+
+    // Background.
+    g.fillAll (background);
+    g.setFont (sans (9.5f, false));
+
+    // Time grid with millisecond labels.
+    {
+        const auto lines = timeGridMs (logTime, viewStart, viewEnd, lengthNow, startMs, endMs);
+        auto lastLabelX = 0;
+
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            const auto ms = lines[i];
+            const auto x = snapped (timeToX (ms / lengthNow));
+
+            g.setColour (juce::Colour (0x993a3e44));
+            g.fillRect (x, (int) plotTop, 1, (int) plotH);
+
+            if (i == 0 || x >= lastLabelX + 46)
+            {
+                auto text = ms < 1.0f ? juce::String (ms, 1) : juce::String (nearest (ms));
+
+                if (i + 1 == lines.size())
+                    text << " ms";
+
+                g.setColour (juce::Colour (0xcc9aa0a6));
+                g.drawText (text, x - 28, (int) bottom + 5, 56, 12, juce::Justification::centred, false);
+                lastLabelX = x;
+            }
+        }
+    }
+
+    // LIN/LOG switch.
+    if (! drawMode)
+    {
+        g.setFont (sans (9.5f, true));
+        g.setColour (logTime ? juce::Colour (0x999aa0a6) : accent);
+        g.drawText ("LIN", juce::Rectangle<float> (right - 62.0f, 21.0f, 28.0f, 14.0f), juce::Justification::centredRight, false);
+        g.setColour (logTime ? accent : juce::Colour (0x999aa0a6));
+        g.drawText ("LOG", juce::Rectangle<float> (right - 28.0f, 21.0f, 28.0f, 14.0f), juce::Justification::centredLeft, false);
+    }
+
+    // Zoom readout and scroll bar.
+    if (viewWidth < 0.999f)
+    {
+        g.setFont (sans (9.5f, false));
+        g.setColour (textDim);
+        const auto text = "zoom " + juce::String (1.0f / viewWidth, 1) + "x   (scroll = zoom, arrows = pan, +/- = zoom, 0 = reset)";
+        g.drawText (text, (int) right - (drawMode ? 490 : 430), 23, 360, 12, juce::Justification::centredRight, false);
+
+        g.setColour (juce::Colour (0x803a3e44));
+        g.fillRoundedRectangle (plotLeft, bottom + 1.0f, plotW, 5.0f, 2.5f);
+        g.setColour (thumbDrag ? textBright : juce::Colour (0xd94cc4a6));
+        g.fillRoundedRectangle (scrollThumb(), 2.5f);
+    }
+
+    // Value grid with labels in the left margin.
+    {
+        const auto gridLine = [&] (int y, const juce::String& label)
+        {
+            g.setColour (juce::Colour (0x993a3e44));
+            g.fillRect ((int) plotLeft, y, (int) plotW, 1);
+            g.setColour (juce::Colour (0xcc9aa0a6));
+            g.drawText (label, 0, y - 6, 46, 12, juce::Justification::centredRight, false);
+        };
+
+        g.setFont (sans (9.5f, false));
+
+        if (target == Target::pitch)
+        {
+            for (int note = 24; note <= 108; note += 12)
+            {
+                const auto f = 440.0f * std::exp2 ((float) (note - 69) / 12.0f);
+
+                if (f >= 20.0f && f <= 4000.0f)
+                    gridLine (snapped (valueToY (f)), noteName (note));
+            }
+        }
+        else
+        {
+            for (int step = 0; step <= 4; ++step)
+            {
+                const auto v = (float) step * 0.25f;
+                gridLine (snapped (valueToY (v)), target == Target::curve ? curveValueText (v)
+                                                                          : juce::String (step * 25) + " %");
+            }
+        }
+    }
+
+    // Waveform, lifted and haloed by the note flash.
+    if (noteFlash > 0.01f)
+    {
+        g.setColour (accent.withAlpha (std::min (1.0f, 0.28f * noteFlash)));
+        g.strokePath (wavePath, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    if (drawMode)
+    {
+        g.setColour (juce::Colour (0xe6e8eaed));
+        g.strokePath (wavePath, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    else
+    {
+        g.setColour (textBright.withAlpha (juce::jlimit (0.0f, 1.0f, 0.42f + 0.3f * noteFlash)));
+        g.strokePath (wavePath, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    // Draw-mode header. The tool icon and the stroke preview come with the draw tools.
+    if (drawMode)
+    {
+        g.setColour (juce::Colour (0x594cc4a6));
+        g.drawRect (juce::Rectangle<float> (51.0f, 35.0f, plotW + 2.0f, plotH + 2.0f), 1.0f);
+        g.setColour (juce::Colour (0x1f4cc4a6));
+        g.fillRect (juce::Rectangle<float> (plotLeft, middle - 2.0f, plotW, 5.0f));
+        g.setColour (juce::Colour (0xb24cc4a6));
+        g.fillRect (juce::Rectangle<float> (plotLeft, middle - 0.5f, plotW, 1.0f));
+
+        g.setFont (kerned (sans (10.5f, true)));
+        g.setColour (juce::Colour (0xe64cc4a6));
+        g.drawText ("DRAW", 60, 42, 60, 14, juce::Justification::centredLeft, false);
+
+        const auto limit = drawLimitMs (drawTool);
+        g.setFont (sans (9.5f, false));
+        g.setColour (juce::Colour (0xd99aa0a6));
+        g.drawText (limit > 0.0f && spanMs > limit ? "zoom in to 25 ms or less to draw" : toolHint (drawTool),
+                    60, 56, 460, 12, juce::Justification::centredLeft, false);
+
+        const juce::Rectangle<float> button (right - 118.0f, 20.0f, 118.0f, 16.0f);
+        g.setColour (panel);
+        g.fillRoundedRectangle (button, 4.0f);
+        g.setColour (juce::Colour (0xff3a3e44));
+        g.drawRoundedRectangle (button, 4.0f, 1.0f);
+
+        g.setFont (sans (9.5f, true));
+        g.setColour (textBright);
+        g.drawText (toolName (drawTool), juce::Rectangle<float> (right - 94.0f, 20.0f, 78.0f, 16.0f),
+                    juce::Justification::centredLeft, false);
+
+        juce::Path chevron;
+        chevron.startNewSubPath (right - 12.0f, 26.0f);
+        chevron.lineTo (right - 9.0f, 29.5f);
+        chevron.lineTo (right - 6.0f, 26.0f);
+        g.setColour (textDim);
+        g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    // Title of a knob curve.
+    if (target == Target::curve)
+    {
+        g.setFont (kerned (sans (10.5f, true)));
+        g.setColour (juce::Colour (0xe64cc4a6));
+        g.drawText (Curve::displayName (juce::jlimit (0, (int) Curve::numSlots - 1, curveId)) + " CURVE",
+                    60, 42, 160, 14, juce::Justification::centredLeft, false);
+        g.setFont (sans (9.5f, false));
+        g.setColour (juce::Colour (0xcc9aa0a6));
+        g.drawText ("starts on the knob; turning the knob moves the whole curve",
+                    60, 56, 320, 12, juce::Justification::centredLeft, false);
+    }
+
+    // ATTACK / PUNCH / BODY / TAIL strip with the region gains.
+    if (! drawMode)
+    {
+        const auto regions = workingSet.regions();
+        const std::array<float, 5> borders { 0.0f, regions.attackEnd, regions.punchEnd, regions.bodyEnd, 1.0f };
+        static constexpr std::array<const char*, 4> names { "ATTACK", "PUNCH", "BODY", "TAIL" };
+        static constexpr std::array<const char*, 4> gainIds { "attackGain", "punchGain", "bodyGain", "tailGain" };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto x0 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i]));
+            const auto x1 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i + 1]));
+
+            if (x1 - x0 < 2.0f)
+                continue;
+
+            const auto dragged = regionDrag == i;
+            const auto gain = regionGainDb (processor, gainIds[(size_t) i]);
+            const juce::String name = (i == 1 && regions.attackEnd <= 0.0001f) ? "ATTACK" : names[(size_t) i];
+
+            g.setColour (juce::Colour (0xb23a3e44));
+            g.fillRect (juce::Rectangle<float> (x0, 29.0f, x1 - x0 - 1.0f, 1.0f));
+
+            if (i > 0)
+                g.fillRect (juce::Rectangle<float> (x0, 10.0f, 1.0f, 20.0f));
+
+            const auto hy = 28.0f - (gain + 24.0f) / 2.0f;
+            const auto markerColour = (std::abs (gain) > 0.05f || dragged) ? accent : textDim;
+            g.setColour (markerColour.withAlpha (dragged ? 1.0f : 0.8f));
+            g.fillEllipse (x0 + 5.0f, hy - 1.0f, 3.0f, 3.0f);
+            g.fillRect (juce::Rectangle<float> (x0 + 6.0f, hy, 1.0f, 28.0f - hy));
+
+            if (x1 - x0 > 46.0f || dragged)
+            {
+                auto label = name;
+
+                if (std::abs (gain) > 0.05f || dragged)
+                    label << "  " << (gain > 0.0f ? "+" : "") << juce::String (gain, 1) << " dB";
+
+                g.setFont (kerned (sans (8.5f, true)));
+                g.setColour (dragged ? textBright : juce::Colour (0xd99aa0a6));
+                g.drawText (label, (int) x0 + 8, 10, (int) std::max (60.0f, x1 - x0 - 10.0f), 17,
+                            juce::Justification::centredLeft, false);
+            }
+        }
+    }
+
+    // Ghost curve: amp behind pitch, clickAmp behind amp.
+    if (target == Target::pitch || target == Target::amp)
+    {
+        const auto& ghost = target == Target::pitch ? workingSet.amp : workingSet.clickAmp;
+        g.setColour (juce::Colour (0x599aa0a6));
+        g.strokePath (curvePath (ghost, false), juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    // The curve.
+    const auto& shown = env();
+    g.setColour (drawMode ? juce::Colour (0x404cc4a6) : accent);
+    g.strokePath (curvePath (shown, target == Target::pitch),
+                  juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    // Tension handles.
+    const auto& points = shown.points;
+
+    for (size_t i = 0; i + 1 < points.size() && points[i + 1].t <= 1.0001f; ++i)
+    {
+        const auto lit = (int) i == hoverHandle || (int) i == dragHandle;
+        const auto centre = handlePos ((int) i);
+        g.setColour (lit ? textBright : juce::Colour (0xb24cc4a6));
+        g.fillEllipse (centre.x - 2.5f, centre.y - 2.5f, 5.0f, 5.0f);
+    }
+
+    // Point markers and the readout of the point under the mouse.
+    const auto lockCount = std::count_if (points.begin(), points.end(), [] (const EnvelopePoint& p) { return p.lock; });
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const auto& p = points[i];
+        const auto a = timeToAxis (p.t);
+        const auto x = timeToX (p.t);
+
+        if (p.t > 1.0001f || a < viewStart - 0.0005f || a > viewEnd + 0.0005f || x < 51.0f || x > right + 1.0f)
+            continue;
+
+        const auto y = valueToY (p.v);
+        const auto hot = (int) i == hoverPoint || (int) i == dragPoint;
+        const auto lit = hot || selection.count ((int) i) > 0;
+        const auto ring = lit ? textBright : accent;
+
+        if (p.kf && target == Target::pitch)
+        {
+            g.setColour (juce::Colour (0x8c4cc4a6));
+
+            for (auto y0 = plotTop; y0 < bottom; y0 += 6.0f)
+                g.fillRect (juce::Rectangle<float> (x, y0, 1.0f, 3.0f));
+
+            g.setFont (sans (9.5f, true));
+            g.drawText ("KEY", juce::Rectangle<float> (x + 4.0f, 38.0f, 40.0f, 12.0f), juce::Justification::centredLeft, false);
+        }
+
+        if (p.lock)
+        {
+            if (lockCount < 7)
+            {
+                g.setColour (juce::Colour (0x404cc4a6));
+                g.fillRect ((int) x, (int) plotTop, 1, (int) plotH);
+            }
+
+            g.setColour (background);
+            g.fillRect (juce::Rectangle<float> (x - 5.5f, y - 5.5f, 11.0f, 11.0f));
+            g.setColour (ring);
+            g.drawRect (juce::Rectangle<float> (x - 5.0f, y - 5.0f, 10.0f, 10.0f), 1.6f);
+
+            if (lit)
+                g.fillRect (juce::Rectangle<float> (x - 2.5f, y - 2.5f, 5.0f, 5.0f));
+        }
+        else
+        {
+            g.setColour (background);
+            g.fillEllipse (x - 5.0f, y - 5.0f, 10.0f, 10.0f);
+            g.setColour (ring);
+            g.drawEllipse (x - 4.5f, y - 4.5f, 9.0f, 9.0f, 1.6f);
+
+            if (lit)
+                g.fillEllipse (x - 2.5f, y - 2.5f, 5.0f, 5.0f);
+        }
+
+        if (! hot)
+            continue;
+
+        juce::String text;
+
+        if (target == Target::curve)
+        {
+            text = curveValueText (p.v);
+        }
+        else if (target == Target::pitch)
+        {
+            const auto f = (double) p.v * std::exp2 ((double) params.pitchOffset / 12.0);
+            const auto e = 12.0 * std::log2 (std::max (f, 1.0) / 440.0) + 69.0;
+            const auto note = nearest (e);
+            const auto cents = nearest ((e - note) * 100.0);
+            text << juce::String (f, 1) << " Hz  " << noteName (note);
+
+            if (cents != 0)
+                text << " " << (cents > 0 ? "+" : "") << cents << " ct";
+        }
+        else
+        {
+            text << nearest ((double) p.v * 100.0) << " %";
+        }
+
+        text << "   " << (int) (p.t * lengthNow) << " ms";
+
+        if (p.lock)
+            text << "   locked";
+
+        const auto font = sans (11.0f, false);
+        const auto w = font.getStringWidthFloat (text) + 12.0f;
+        const auto bx = std::min (x + 12.0f, right - w);
+        const auto by = std::max (y - 24.0f, plotTop);
+        g.setColour (panel);
+        g.fillRoundedRectangle (bx, by, w, 16.0f, 3.0f);
+        g.setFont (font);
+        g.setColour (textBright);
+        g.drawText (text, (int) bx + 6, (int) by, (int) w, 16, juce::Justification::centredLeft, false);
+    }
+
+    // Rubber band.
+    if (rubberBand)
+    {
+        g.setColour (juce::Colour (0x1f4cc4a6));
+        g.fillRect (rubberBandRect);
+        g.setColour (juce::Colour (0x994cc4a6));
+        g.drawRect (rubberBandRect, 1.0f);
+    }
+}
+
+juce::String EnvelopeEditor::getTooltip()
+{
+    const auto right = plotArea().getRight();
+    const auto p = mousePos;
+
+    if (drawMode)
+        return "DRAW: drag over the waveform to draw it. Tools (top right): Complex (zoom to 25 ms), Smooth, Eraser, "
+               "Fade (100 ms), Glue (any zoom: drag a spot of the waveform to where it should be; the phase shifts "
+               "smoothly up to there). Cmd-drag = Smooth, Alt-drag = Eraser. Click DRAW again to save.";
+
+    if (p.x >= right - 62.0f && p.x < right && p.y >= 21.0f && p.y < 35.0f)
+        return "Time axis: LIN or LOG (the attack enlarged).";
+
+    if (p.x >= plotLeft && p.x < right && p.y >= 10.0f && p.y < 30.0f)
+        return "ATTACK / PUNCH / BODY / TAIL: drag a handle up or down for the gain of that part (dB). Double-click: 0 dB.";
+
+    if (hoverPoint >= 0)
+    {
+        const auto onPitch = target == Target::pitch;
+        const auto& points = env().points;
+        const auto* hovered = (size_t) hoverPoint < points.size() ? &points[(size_t) hoverPoint] : nullptr;
+
+        juce::String text ("Point: drag to move (shift = vertical only, cmd = fine");
+
+        if (onPitch)
+            text << ", alt = snap to semitones";
+
+        text << "). Double-click or backspace: delete.";
+
+        if (onPitch)
+        {
+            text << " Right-click: Phase lock / Keytrack from here / Set value / Simplify. Right-click twice: type a note, cents or Hz.";
+
+            if (hovered != nullptr && hovered->lock)
+                text << " LOCKED: the waveform keeps its phase here, whatever you change before it.";
+
+            if (hovered != nullptr && hovered->kf)
+                text << " KEY: from here the pitch follows the MIDI note; before it the thump keeps its own pitch.";
+        }
+
+        return text;
+    }
+
+    if (hoverHandle >= 0)
+        return "Drag the handle to bend the segment. Double-click: straight again.";
+
+    return "Scroll = zoom, arrows = pan, +/- = zoom, 0 = reset. Double-click on the curve: add a point. "
+           "Drag on empty space: select points. Cmd+C / Cmd+V: copy / paste points.";
+}
