@@ -518,6 +518,15 @@ public:
     void setKeyHome (int key);
 
     //==============================================================================
+    /** The developer's state self-test: runs every state, library and import check on test
+        processors of its own (never this one) with the kick file given, and returns the Dutch
+        report, one line per check and "STATE TEST OK" or "STATE TEST FAILED" last. Blocks until
+        done. Message thread. (diagnostics/StateSelfTest.cpp)
+        @param sampleFile  a mono WAV file of a kick
+    */
+    static juce::String runStateSelfTest (const juce::File& sampleFile);
+
+    //==============================================================================
     /** State properties cached for the audio thread (copies of the state-tree properties of the
         same names, with their defaults when absent). */
     struct StateCache

@@ -1,5 +1,7 @@
 #include "AllocationCounter.h"
 
+#include "diagnostics/AllocationHook.h"
+
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
@@ -37,6 +39,19 @@ namespace
         return p;
     }
 
+    /** Every block the C allocation functions hand out also goes to the diagnostics' allocation
+        hook, which counts them while the state self-test measures a call. */
+    void* reportedBlock (void* p, std::size_t size) noexcept
+    {
+        if (p != nullptr)
+            AllocationHook::report (AllocationHook::typeAllocation, size, (std::uintptr_t) p);
+
+        return heldBlock (p);
+    }
+
+    /** This allocator reports every allocation of the test process to the hook. */
+    const bool hookFed = [] { AllocationHook::announceLayer(); return true; }();
+
     void releasedBlock (void* p) noexcept
     {
         if (p != nullptr)
@@ -71,17 +86,17 @@ void AllocationCounter::resetPeak() noexcept { bytesPeak.store (liveBytes(), std
 // The C allocation functions, replaced to keep the byte counts (operator new goes through them).
 extern "C"
 {
-    void* malloc (std::size_t size) noexcept { return heldBlock (__libc_malloc (size)); }
-    void* calloc (std::size_t n, std::size_t size) noexcept { return heldBlock (__libc_calloc (n, size)); }
-    void* memalign (std::size_t align, std::size_t size) noexcept { return heldBlock (__libc_memalign (align, size)); }
-    void* aligned_alloc (std::size_t align, std::size_t size) noexcept { return heldBlock (__libc_memalign (align, size)); }
+    void* malloc (std::size_t size) noexcept { return reportedBlock (__libc_malloc (size), size); }
+    void* calloc (std::size_t n, std::size_t size) noexcept { return reportedBlock (__libc_calloc (n, size), n * size); }
+    void* memalign (std::size_t align, std::size_t size) noexcept { return reportedBlock (__libc_memalign (align, size), size); }
+    void* aligned_alloc (std::size_t align, std::size_t size) noexcept { return reportedBlock (__libc_memalign (align, size), size); }
 
     int posix_memalign (void** out, std::size_t align, std::size_t size) noexcept
     {
         if (align < sizeof (void*) || (align & (align - 1)) != 0)
             return 22; // EINVAL
 
-        void* p = heldBlock (__libc_memalign (align, size));
+        void* p = reportedBlock (__libc_memalign (align, size), size);
 
         if (p == nullptr)
             return 12; // ENOMEM
@@ -98,7 +113,7 @@ extern "C"
         if (q == nullptr && p != nullptr && size != 0)
             return heldBlock (p); // failed: the old block is still held
 
-        return heldBlock (q);
+        return size != 0 ? reportedBlock (q, size) : heldBlock (q);
     }
 
     void free (void* p) noexcept

@@ -1,0 +1,56 @@
+#include "diagnostics/DiagnosticFiles.h"
+
+#include "processor/PresetFolders.h"
+
+#include <cstdio>
+
+juce::String DiagnosticFiles::withCrLf (const juce::String& text)
+{
+    return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+}
+
+bool DiagnosticFiles::replaceWithBytes (const juce::File& target, const juce::String& text)
+{
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    juce::File part;
+
+    for (int attempt = 0; attempt < 64 && part == juce::File(); ++attempt)
+    {
+        const auto candidate = target.getSiblingFile ("." + target.getFileName() + "."
+                                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                                      + ".part");
+
+        if (PresetFolders::createFileExclusively (candidate))
+            part = candidate;
+        else if (! candidate.getParentDirectory().isDirectory())
+            return false;
+    }
+
+    if (part == juce::File())
+        return false;
+
+    const auto written = [&]
+    {
+        juce::FileOutputStream out (part);
+
+        if (out.failedToOpen())
+            return false;
+
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.flush();
+        return out.getStatus().wasOk();
+    }();
+
+    if (written && std::rename (part.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    part.deleteFile();
+    return false;
+}
+
+bool DiagnosticFiles::replaceWithCrLfText (const juce::File& target, const juce::String& text)
+{
+    return replaceWithBytes (target, withCrLf (text));
+}

@@ -1,0 +1,207 @@
+#include "diagnostics/StateSelfTest.h"
+
+#include "diagnostics/DiagnosticFiles.h"
+#include "processor/PresetFolders.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+std::atomic<std::int32_t> StateSelfTest::mallocCount { 0 };
+
+juce::String PelloryProcessor::runStateSelfTest (const juce::File& sampleFile)
+{
+    StateSelfTest test (sampleFile);
+    return test.run();
+}
+
+//==============================================================================
+StateSelfTest::StateSelfTest (const juce::File& kick) : sampleFile (kick) {}
+
+StateSelfTest::~StateSelfTest() = default;
+
+juce::String StateSelfTest::run()
+{
+    text.clear();
+    allOk = true;
+    workFolder().createDirectory();
+
+    restoreOfImportedKick();
+    clickCarriedByPreset();
+    factoryClick();
+    crossoverResplit();
+    synthesisImport();
+    editingFlow();
+
+    return finish();
+}
+
+juce::String StateSelfTest::finish()
+{
+    const auto folder = workFolder();
+
+    if (folder != juce::File())
+        folder.deleteRecursively (false);
+
+    text << (allOk ? "STATE TEST OK" : "STATE TEST FAILED") << "\n";
+
+    factoryRestored.reset();
+    presetLoaded.reset();
+    restored.reset();
+    importer.reset();
+    return text;
+}
+
+//==============================================================================
+juce::File StateSelfTest::workFolder()
+{
+    const auto temp = PresetFolders::privateTempFolder();
+    return temp == juce::File() ? juce::File() : temp.getChildFile ("tolvane-statetest");
+}
+
+void StateSelfTest::check (bool ok, const juce::String& checkText)
+{
+    text << (ok ? "  ok   " : "  FAIL ") << checkText << "\n";
+    allOk = allOk && ok;
+
+    const char* progress = std::getenv ("TOLVANE_STATETEST_PROGRESS");
+    const auto path = progress != nullptr ? juce::String::fromUTF8 (progress) : juce::String();
+
+    // A path that is not absolute names no file we could write; best effort, as every failure.
+    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+        DiagnosticFiles::replaceWithCrLfText (juce::File (path), text);
+}
+
+void StateSelfTest::info (const juce::String& infoText)
+{
+    text << "  " << infoText << "\n";
+}
+
+//==============================================================================
+float StateSelfTest::maxDiff (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumSamples() != b.getNumSamples())
+        return 1.0e9f;
+
+    if (a.getNumSamples() == 0 || a.getNumChannels() == 0 || b.getNumChannels() == 0)
+        return 0.0f;
+
+    const float* x = a.getReadPointer (0);
+    const float* y = b.getReadPointer (0);
+    float largest = 0.0f;
+
+    for (int i = 0; i < a.getNumSamples(); ++i)
+    {
+        const float d = std::abs (x[i] - y[i]);
+
+        if (d > largest) // a NaN compares false and is passed over
+            largest = d;
+    }
+
+    return largest;
+}
+
+float StateSelfTest::peakIn (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    if (buffer.getNumChannels() == 0)
+        return 0.0f;
+
+    const int end = juce::jmin (to, buffer.getNumSamples());
+    const float* x = buffer.getReadPointer (0);
+    float largest = 0.0f;
+
+    for (int i = juce::jmax (0, from); i < end; ++i)
+    {
+        const float v = std::abs (x[i]);
+
+        if (v > largest)
+            largest = v;
+    }
+
+    return largest;
+}
+
+juce::String StateSelfTest::fixed (double value, int places)
+{
+    jassert (places >= 1 && places <= 6);
+    return juce::String (value, places, false);
+}
+
+juce::String StateSelfTest::plain (double value)
+{
+    std::ostringstream stream;
+    stream << value;
+    return stream.str();
+}
+
+juce::String StateSelfTest::kilobytes (size_t bytes)
+{
+    return juce::String ((juce::uint64) (bytes / 1024));
+}
+
+//==============================================================================
+std::unique_ptr<PelloryProcessor> StateSelfTest::freshProcessor (double sampleRate, int blockSize)
+{
+    auto processor = std::make_unique<PelloryProcessor>();
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+std::unique_ptr<PelloryProcessor> StateSelfTest::restoredCopy (PelloryProcessor& source)
+{
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return restoredFrom (block);
+}
+
+std::unique_ptr<PelloryProcessor> StateSelfTest::restoredFrom (const juce::MemoryBlock& state)
+{
+    auto processor = std::make_unique<PelloryProcessor>();
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    return processor;
+}
+
+void StateSelfTest::flush (PelloryProcessor& processor)
+{
+    processor.handleAsyncUpdate();
+}
+
+juce::AudioBuffer<float> StateSelfTest::render (PelloryProcessor& processor, int note)
+{
+    juce::AudioBuffer<float> buffer;
+    processor.renderPreview (buffer, note);
+    return buffer;
+}
+
+SampleAnalysis::Settings StateSelfTest::importSettings()
+{
+    SampleAnalysis::Settings settings;
+    settings.splitHz = 600.0f;
+    settings.mode = 0;
+    settings.maxSeconds = 3.0f;
+    settings.synthesis = false;
+    settings.minCrossingMs = 0.5f;
+    return settings;
+}
+
+juce::File StateSelfTest::kickCopy() const
+{
+    const auto folder = workFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("kick.wav");
+}
+
+void StateSelfTest::makeKickCopy()
+{
+    const auto copy = kickCopy();
+
+    if (copy != juce::File())
+        sampleFile.copyFileTo (copy);
+}
+
+//==============================================================================
+void StateSelfTest::Counter::log (std::uint32_t type, std::uintptr_t, std::uintptr_t, std::uintptr_t,
+                                  std::uintptr_t, std::uint32_t) noexcept
+{
+    if ((type & AllocationHook::typeAllocation) != 0)
+        mallocCount.fetch_add (1);
+}

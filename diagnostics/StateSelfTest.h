@@ -1,0 +1,161 @@
+#pragma once
+
+#include "diagnostics/AllocationHook.h"
+#include "processor/PluginProcessor.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+/** The state self-test: proves on a real kick sample that a kick survives host save and
+    restore, presets, the click library, the imports and the switches between them, and writes
+    one Dutch report line per check.
+
+    PelloryProcessor::runStateSelfTest makes one of these and runs it. The test builds its own
+    processors (never the host's), drives them through the editor's operations, renders offline
+    and compares the renders. Every import reads a copy of the kick, "kick.wav" in the work
+    folder "tolvane-statetest" of the private temporary folder, which is deleted right after, so
+    the restores that follow run without the source file on disk. The work folder is removed at
+    the end.
+
+    The report: one line per check, "  ok   " or "  FAIL " followed by the check's text; info
+    lines beginning with two blanks; and last "STATE TEST OK" or "STATE TEST FAILED". Lines end
+    in "\n" here; the progress file (TOLVANE_STATETEST_PROGRESS) gets them as "\r\n".
+
+    Message thread only; a run blocks until every check is done.
+*/
+class StateSelfTest
+{
+public:
+    /** @param sampleFile  the kick to test with: a mono WAV file of ordinary length */
+    explicit StateSelfTest (const juce::File& sampleFile);
+
+    /** Deletes whatever test processors are still held. */
+    ~StateSelfTest();
+
+    /** Runs every check in its fixed order and returns the report. Call once. */
+    juce::String run();
+
+    //==============================================================================
+    /** The folder the checks write their files into: "tolvane-statetest" in the private
+        temporary folder (an empty File when there is none). */
+    static juce::File workFolder();
+
+    /** Records one check: appends "  ok   " or "  FAIL ", the text and "\n" to the report,
+        clears allPassed() on a failure, and writes the report so far to the file named by
+        TOLVANE_STATETEST_PROGRESS when that is set and not empty (read anew at every check). */
+    void check (bool ok, const juce::String& text);
+
+    /** Appends an info line ("  " + text + "\n"); it changes no result and writes no progress. */
+    void info (const juce::String& text);
+
+    /** Ends the run: removes the work folder (links inside are not followed), appends the final
+        line, deletes the processors kept to the end, and returns the report. */
+    juce::String finish();
+
+    /** The report so far. */
+    const juce::String& report() const noexcept { return text; }
+
+    /** False as soon as one check failed. */
+    bool allPassed() const noexcept { return allOk; }
+
+    //==============================================================================
+    /** The largest absolute difference of the first channels, sample by sample, in single
+        precision; 1e9 when the lengths differ, 0 for two empty renders. Differences that are not
+        numbers are passed over, so the result is never NaN (it may be infinite). */
+    static float maxDiff (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+    /** The largest absolute sample of the first channel from sample `from` up to, not including,
+        min (to, length); 0 for an empty range. Samples that are not numbers are passed over. */
+    static float peakIn (const juce::AudioBuffer<float>& buffer, int from, int to);
+
+    /** A measure with exactly `places` decimals in fixed notation (1 to 6). */
+    static juce::String fixed (double value, int places);
+
+    /** A measure in plain form: at most six significant digits, as a default C++ stream writes
+        it (20000 gives "20000"). */
+    static juce::String plain (double value);
+
+    /** Size in whole kilobytes, the remainder dropped. */
+    static juce::String kilobytes (size_t bytes);
+
+    //==============================================================================
+    /** A new processor, prepared with the rate (Hz) and block size; it starts from the default
+        preset as every new processor does. */
+    static std::unique_ptr<PelloryProcessor> freshProcessor (double sampleRate, int blockSize);
+
+    /** A new processor, not prepared, that has restored the host state of source. */
+    static std::unique_ptr<PelloryProcessor> restoredCopy (PelloryProcessor& source);
+
+    /** A new processor, not prepared, that has restored a state block. */
+    static std::unique_ptr<PelloryProcessor> restoredFrom (const juce::MemoryBlock& state);
+
+    /** Runs the asynchronous update of a processor here and now (the length rescale, the curves
+        that follow knobs, a re-split and the publication), as the checks do after setting
+        parameters. */
+    static void flush (PelloryProcessor& processor);
+
+    /** Renders the kick of a processor at a note (36 unless given). */
+    static juce::AudioBuffer<float> render (PelloryProcessor& processor, int note = 36);
+
+    /** The analysis settings the test imports with: crossover 600 Hz, top mode 0, 3 s. */
+    static SampleAnalysis::Settings importSettings();
+
+    /** "kick.wav" in the work folder. */
+    juce::File kickCopy() const;
+
+    /** Copies the kick file to kickCopy(); a failed copy is not reported (the import that reads
+        it then fails and says so). */
+    void makeKickCopy();
+
+    //==============================================================================
+    /** Counts the heap blocks handed out while work runs, on any thread of the process: the
+        allocation hook is set to Counter::log only for the duration of the call.
+        @returns the count, or -1 when the process has no allocation layer that reports to the
+                 hook (see AllocationHook), so that nothing can be counted
+    */
+    template <typename Work>
+    static int allocationsDuring (Work&& work)
+    {
+        if (! AllocationHook::isMeasurable())
+            return -1;
+
+        mallocCount.store (0);
+        AllocationHook::install (&Counter::log);
+        work();
+        AllocationHook::install (nullptr);
+        return mallocCount.load();
+    }
+
+    /** The hook the allocation window installs. */
+    struct Counter
+    {
+        /** Adds 1 to mallocCount when type has the allocation bit (2); the rest is not read. */
+        static void log (std::uint32_t type, std::uintptr_t, std::uintptr_t, std::uintptr_t,
+                         std::uintptr_t, std::uint32_t) noexcept;
+    };
+
+    /** The count of the last allocation window; 0 when the plug-in is loaded. */
+    static std::atomic<std::int32_t> mallocCount;
+
+private:
+    /** The state, library and import checks: host state of an imported kick, a click carried
+        by a preset, the factory click, the crossover re-split, the SYNTHESIS import and its
+        switches, and an editing flow. (StateSelfTestLibrary.cpp) */
+    void restoreOfImportedKick();
+    void clickCarriedByPreset();
+    void factoryClick();
+    void crossoverResplit();
+    void synthesisImport();
+    void editingFlow();
+
+    juce::File sampleFile;
+    juce::String text;
+    bool allOk = true;
+
+    /** The processors that live until the end: the import processor, its restored copy, the
+        preset processor and the factory-click processor. */
+    std::unique_ptr<PelloryProcessor> importer, restored, presetLoaded, factoryRestored;
+
+    JUCE_DECLARE_NON_COPYABLE (StateSelfTest)
+};
