@@ -422,6 +422,28 @@ public:
     */
     juce::String saveClickToLibrary (const juce::String& name);
 
+    //==============================================================================
+    /** Writes one finished draw stroke into the click layer of a SYNTHESIS kick (DrawnWave.cpp).
+
+        COMPLEX and SMOOTH make the output follow the drawn line under the stroke, with the
+        oscillator ducked there by the click's mask; ERASER smooths the click layer under the
+        stroke and leaves the mask alone; FADE fades the kick in from the note start (drawn left
+        to right) or out to the end of the click layer (drawn right to left). With the click off
+        or absent, a blank click with neutral click controls is installed first (one undo step
+        without the click). A successful stroke records an undo step with the previous click,
+        publishes the new click without a file path and moves stateVersion. Renders the kick
+        once on the offline engine. Message thread.
+
+        @param points       the stroke as (seconds from the note start, amplitude -1..1),
+                            ordered by time; fewer than two points do nothing
+        @param tool         the DrawTool number: 0 complex, 1 smooth, 2 eraser, 3 fade; any
+                            other number works as smooth
+        @param rightToLeft  the stroke was drawn from right to left (read by fade only)
+        @returns the empty text on success, else "Draw works on the click of a SYNTHESIS kick"
+                 or "Zoom in on the click to draw"
+    */
+    juce::String applyDrawnWave (const std::vector<std::pair<float, float>>& points, int tool, bool rightToLeft);
+
     //=======================================================================
     //==============================================================================
     /** Makes a state document the current kick: migrates a document of the older layout, fills
