@@ -1,4 +1,4 @@
-#include "editor/DrawTool.h"
+#include "editor/EnvelopeEditor.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 
 namespace
 {
+    using DrawTool = EnvelopeEditor::DrawTool;
+
     const char* const notSynthesisMessage = "Draw works on the click of a SYNTHESIS kick";
     const char* const zoomInMessage = "Zoom in on the click to draw";
 

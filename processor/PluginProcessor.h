@@ -436,8 +436,8 @@ public:
 
         @param points       the stroke as (seconds from the note start, amplitude -1..1),
                             ordered by time; fewer than two points do nothing
-        @param tool         the DrawTool number: 0 complex, 1 smooth, 2 eraser, 3 fade; any
-                            other number works as smooth
+        @param tool         the EnvelopeEditor::DrawTool number: 0 complex, 1 smooth, 2 eraser,
+                            3 fade; any other number works as smooth
         @param rightToLeft  the stroke was drawn from right to left (read by fade only)
         @returns the empty text on success, else "Draw works on the click of a SYNTHESIS kick"
                  or "Zoom in on the click to draw"

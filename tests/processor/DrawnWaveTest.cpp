@@ -1,4 +1,4 @@
-#include "editor/DrawTool.h"
+#include "editor/EnvelopeEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorRig.h"
 
@@ -8,6 +8,8 @@
 
 namespace
 {
+    using DrawTool = EnvelopeEditor::DrawTool;
+
     using Stroke = std::vector<std::pair<float, float>>;
 
     constexpr double hostRate = 44100.0;
