@@ -131,7 +131,10 @@ void KickLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     if (style == juce::Slider::LinearVertical)
     {
         const auto cx = fx + fw / 2.0f;
-        const auto zeroProportion = (float) slider.valueToProportionOfLength (0.0);
+        // A range without 0 puts the zero mark at the nearer end; the value is limited first
+        // because the range's mapping asserts on values outside it.
+        const auto zeroValue = juce::jlimit (slider.getMinimum(), slider.getMaximum(), 0.0);
+        const auto zeroProportion = (float) slider.valueToProportionOfLength (zeroValue);
         const auto zeroY = fy + (1.0f - zeroProportion) * fh;
 
         g.setColour (juce::Colour (0x739aa0a6u));
