@@ -33,6 +33,19 @@ juce::String StateSelfTest::run()
     synthesisImport();
     editingFlow();
 
+    {
+        auto k = freshProcessor (48000.0, 512);
+        drawTools (*k);
+        initAfterDrawing (*k);
+    }
+
+    keytrackFromPoint();
+    resetOnImport();
+    kickFilterFlag();
+    allocationFreeCallback();
+    sampleBack();
+    stereoAndMono();
+
     return finish();
 }
 

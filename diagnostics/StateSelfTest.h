@@ -6,10 +6,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 /** The state self-test: proves on a real kick sample that a kick survives host save and
-    restore, presets, the click library, the imports and the switches between them, and writes
-    one Dutch report line per check.
+    restore, presets, the click library, the imports and the switches between them, the draw
+    tools, INIT, key tracking, the reset of controls on import, the kick-filter flag of older
+    states, an audio callback that does not allocate, the re-import of its own render, and
+    stereo kicks and their export, and writes one Dutch report line per check.
 
     PelloryProcessor::runStateSelfTest makes one of these and runs it. The test builds its own
     processors (never the host's), drives them through the editor's operations, renders offline
@@ -78,6 +82,47 @@ public:
 
     /** Size in whole kilobytes, the remainder dropped. */
     static juce::String kilobytes (size_t bytes);
+
+    /** The largest absolute difference of the first channels from sample `from` up to, not
+        including, `to`, the end cut to the shorter render; 0 for an empty range. Differences
+        that are not numbers are passed over. */
+    static float diffIn (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to);
+
+    /** The largest jump between neighbouring samples of the first channel, |r[i] - r[i-1]| for
+        i from 87 up to, not including, min (153, length): how rough the drawn stretch of 1.8 to
+        3.2 ms is at 48 kHz. 0 below 88 samples; jumps that are not numbers are passed over. */
+    static float roughness (const juce::AudioBuffer<float>& buffer);
+
+    /** The energy above 1 kHz: the sum of squares, in double precision, of the first channel
+        after a zero-phase high-pass at 1000 Hz (the render is taken to be at 48 kHz). NaN when a
+        sample is not a number. */
+    static double highBand (const juce::AudioBuffer<float>& buffer);
+
+    /** How stereo a render is: sqrt (sum (L - R)^2 / max (sum (L + R)^2, 1e-12)) over the first
+        two channels, in double precision; 0 for fewer than two channels. NaN when a sample is
+        not a number. */
+    static double sideToMid (const juce::AudioBuffer<float>& buffer);
+
+    /** True when both the silent and the sounding block were counted and allocated nothing.
+        A count of -1 (no allocation layer reports to the hook, as in the shipped plug-in)
+        proves nothing and is not allocation-free. */
+    static bool allocationFree (int silentBlock, int soundingBlock) noexcept
+    {
+        return silentBlock == 0 && soundingBlock == 0;
+    }
+
+    /** A draw stroke of steps + 1 points: x = (i * span) / steps + start seconds (in single
+        precision), y = shape (i). */
+    template <typename Shape>
+    static std::vector<std::pair<float, float>> stroke (int steps, float start, float span, Shape&& shape)
+    {
+        std::vector<std::pair<float, float>> points;
+
+        for (int i = 0; i <= steps; ++i)
+            points.emplace_back (((float) i * span) / (float) steps + start, shape (i));
+
+        return points;
+    }
 
     //==============================================================================
     /** A new processor, prepared with the rate (Hz) and block size; it starts from the default
@@ -148,6 +193,20 @@ private:
     void crossoverResplit();
     void synthesisImport();
     void editingFlow();
+
+    /** The drawing, playback and stereo checks: the draw tools on a SYNTHESIS kick and INIT
+        (one processor for both), key tracking from a point, the reset of controls on import, the
+        kick-filter flag of older states, the allocation-free audio callback, a drawn SYNTHESIS
+        kick back to SAMPLE, and stereo and mono kicks with their export.
+        (StateSelfTestPlayback.cpp) */
+    void drawTools (PelloryProcessor& k);
+    void initAfterDrawing (PelloryProcessor& k);
+    void keytrackFromPoint();
+    void resetOnImport();
+    void kickFilterFlag();
+    void allocationFreeCallback();
+    void sampleBack();
+    void stereoAndMono();
 
     juce::File sampleFile;
     juce::String text;

@@ -540,8 +540,8 @@ public:
     void setKeyHome (int key);
 
     //==============================================================================
-    /** The developer's state self-test: runs every state, library and import check on test
-        processors of its own (never this one) with the kick file given, and returns the Dutch
+    /** The developer's state self-test: runs every state, library, import, drawing, playback
+        and stereo check on test processors of its own (never this one) with the kick file given, and returns the Dutch
         report, one line per check and "STATE TEST OK" or "STATE TEST FAILED" last. Blocks until
         done. Message thread. (diagnostics/StateSelfTest.cpp)
         @param sampleFile  a mono WAV file of a kick

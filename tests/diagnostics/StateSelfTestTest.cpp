@@ -233,7 +233,7 @@ TEST (StateSelfTest, ARunOnAKickPassesEveryCheckAndCleansUp)
         EXPECT_FALSE (line.startsWith ("  FAIL ")) << line;
     }
 
-    EXPECT_EQ (checks, 37) << report;
+    EXPECT_EQ (checks, 92) << report;
     EXPECT_EQ (lines[0], "  ok   import");
     EXPECT_EQ (lines[6], "  state: " + juce::String (lines[6].fromFirstOccurrenceOf ("state: ", false, false)));
     EXPECT_TRUE (lines.contains ("  ok   click-file hersteld uit preset zonder bronbestand: myclick"));
@@ -246,6 +246,127 @@ TEST (StateSelfTest, ARunOnAKickPassesEveryCheckAndCleansUp)
     EXPECT_FALSE (kick.getSiblingFile ("kick.wav").exists());
     EXPECT_TRUE (kick.existsAsFile());
     EXPECT_FALSE (PelloryProcessor::presetDirectory().getChildFile ("__statetest.qvpreset").exists());
+    EXPECT_FALSE (PelloryProcessor::clickDirectory().getChildFile ("__statetest-click.wav").exists());
+
+    // The drawing and playback half follows the last editing check, with its info line.
+    const int firstDraw = lines.indexOf ("  ok   draw: SYNTHESIS-import");
+    EXPECT_TRUE (lines[firstDraw - 1].startsWith ("  ok   flow: render met curve na herstel identiek"));
+    const auto allocations = lines[lines.indexOf ("  ok   geen allocaties in processBlock (stil/klinkend)") - 1];
+    EXPECT_TRUE (allocations.startsWith ("  allocaties per blok: stil 0, met noot ")) << allocations;
+    EXPECT_TRUE (allocations.contains (", klinkend 0 (readParams ")) << allocations;
+    EXPECT_TRUE (lines.contains ("  ok   draw: click opgeslagen in de Clicks-map en geladen: __statetest-click"));
+    EXPECT_EQ (lines[lines.size() - 2], "  ok   mono kick blijft mono");
+}
+
+TEST (StateSelfTest, AStereoKickAndAClickNameTakenByAFolderFailOnlyTheirOwnChecks)
+{
+    SelfTestPlace place;
+    ScopedHome home { "state-self-test-home-" };
+
+    KickSignals::SweptKick kick;
+    kick.seconds = 0.6f;
+    kick.noiseMs = 4.0f;
+    kick.noiseLevel = 0.4f;
+    const auto mono = kick.render (44100.0);
+    juce::AudioBuffer<float> stereo (2, mono.getNumSamples());
+    stereo.copyFrom (0, 0, mono, 0, 0, mono.getNumSamples());
+    stereo.copyFrom (1, 0, mono, 0, 0, mono.getNumSamples());
+    stereo.applyGain (1, 0, stereo.getNumSamples(), 0.5f);
+    const auto file = place.scratch.getChildFile ("stereo kick.wav");
+    ASSERT_TRUE (TestAudioFiles::write (file, stereo, 44100.0));
+
+    // A folder where the drawn click would be saved: the save fails, and the folder survives.
+    const auto taken = PelloryProcessor::clickDirectory().getChildFile ("__statetest-click.wav");
+    ASSERT_TRUE (taken.getChildFile ("keep").create());
+
+    const auto report = PelloryProcessor::runStateSelfTest (file);
+    const auto lines = juce::StringArray::fromLines (report.trimEnd());
+    juce::StringArray failed;
+
+    for (const auto& line : lines)
+        if (line.startsWith ("  FAIL "))
+            failed.add (line.fromFirstOccurrenceOf ("  FAIL ", false, false));
+
+    // The kick filter works on the mid signal only, so a stereo kick keeps the highs of its side
+    // and fails the two kick-filter checks too; every other check holds for a stereo kick.
+    const juce::StringArray expected { "draw: click opgeslagen in de Clicks-map en geladen: ",
+                                       "kick-filter: LP 200 Hz haalt de hoogte (> 1 kHz) uit de hele kick in SYNTHESIS (",
+                                       "kick-filter: ook met de click uit",
+                                       "mono kick leest als 1 kanaal",
+                                       "mono kick blijft mono" };
+    ASSERT_EQ (failed.size(), expected.size()) << report;
+
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE (failed[i].startsWith (expected[i])) << failed[i];
+
+    // The stereo file is built from the kick's first channel and still plays stereo.
+    EXPECT_TRUE (lines[lines.indexOf ("  ok   stereo import SAMPLE") + 1].startsWith ("  ok   SAMPLE speelt stereo")) << report;
+    EXPECT_EQ (lines[lines.size() - 1], "STATE TEST FAILED");
+    EXPECT_TRUE (taken.getChildFile ("keep").existsAsFile());
+    EXPECT_FALSE (StateSelfTest::workFolder().exists());
+    taken.deleteRecursively();
+}
+
+TEST (StateSelfTest, DrawingAndStereoMeasuresFollowTheirRanges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    // Differences over a range: the end is cut to the shorter render, NaN is passed over.
+    const auto a = samples ({ 0.0f, 0.5f, nan, 0.2f, 0.9f });
+    const auto b = samples ({ 0.1f, 0.0f, 0.0f, 0.0f });
+    EXPECT_FLOAT_EQ (StateSelfTest::diffIn (a, b, 0, 100), 0.5f);
+    EXPECT_FLOAT_EQ (StateSelfTest::diffIn (a, b, 2, 100), 0.2f);
+    EXPECT_EQ (StateSelfTest::diffIn (a, b, 3, 1), 0.0f);
+
+    // Roughness reads the jumps from sample 87 to 152 only; a shorter render has none.
+    juce::AudioBuffer<float> ramp (1, 200);
+
+    for (int i = 0; i < 200; ++i)
+        ramp.setSample (0, i, 0.001f * (float) i);
+
+    ramp.setSample (0, 86, 5.0f);  // the jump into 87 counts
+    ramp.setSample (0, 153, -5.0f); // the jump into 153 does not
+    EXPECT_FLOAT_EQ (StateSelfTest::roughness (ramp), 5.0f - 0.087f);
+    ramp.setSample (0, 86, 0.086f);
+    EXPECT_NEAR (StateSelfTest::roughness (ramp), 0.001f, 1.0e-6f);
+    EXPECT_EQ (StateSelfTest::roughness (juce::AudioBuffer<float> (1, 87)), 0.0f);
+
+    // High band: a 5 kHz tone keeps its energy, a 100 Hz tone loses nearly all of it.
+    juce::AudioBuffer<float> low (1, 4800), high (1, 4800);
+
+    for (int i = 0; i < 4800; ++i)
+    {
+        low.setSample (0, i, std::sin (2.0f * juce::MathConstants<float>::pi * 100.0f * (float) i / 48000.0f));
+        high.setSample (0, i, std::sin (2.0f * juce::MathConstants<float>::pi * 5000.0f * (float) i / 48000.0f));
+    }
+
+    EXPECT_NEAR (StateSelfTest::highBand (high), 2400.0, 120.0);
+    EXPECT_LT (StateSelfTest::highBand (low), 0.001 * StateSelfTest::highBand (high));
+    low.setSample (0, 10, nan);
+    EXPECT_TRUE (std::isnan (StateSelfTest::highBand (low)));
+
+    // Side to mid: left 1 and right 0.5 give sqrt (0.25 / 2.25); one channel gives 0.
+    juce::AudioBuffer<float> wide (2, 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        wide.setSample (0, i, 1.0f);
+        wide.setSample (1, i, 0.5f);
+    }
+
+    EXPECT_NEAR (StateSelfTest::sideToMid (wide), 1.0 / 3.0, 1.0e-9);
+    EXPECT_EQ (StateSelfTest::sideToMid (ramp), 0.0);
+
+    // Allocation-free only when both blocks were counted and allocated nothing.
+    EXPECT_TRUE (StateSelfTest::allocationFree (0, 0));
+    EXPECT_FALSE (StateSelfTest::allocationFree (-1, -1)) << "nothing counted proves nothing";
+    EXPECT_FALSE (StateSelfTest::allocationFree (0, 1));
+
+    // Strokes: x = (i * span) / steps + start seconds.
+    const auto zigzag = StateSelfTest::stroke (60, 0.001f, 0.003f, [] (int i) { return i % 2 == 0 ? -0.6f : 0.6f; });
+    ASSERT_EQ (zigzag.size(), 61u);
+    EXPECT_FLOAT_EQ (zigzag.front().first, 0.001f);
+    EXPECT_FLOAT_EQ (zigzag.back().first, 0.004f);
+    EXPECT_EQ (zigzag[1].second, 0.6f);
 }
 
 TEST (StateSelfTest, AMissingKickFailsItsChecksButTheRunCompletes)
