@@ -46,3 +46,9 @@ void PelloryEditor::HelpToggle::paintButton (juce::Graphics& g, bool isHighlight
     g.setFont (Theme::sans (11.0f, juce::Font::bold));
     g.drawText ("?", getLocalBounds(), juce::Justification::centred, false);
 }
+
+void PelloryEditor::selectCurve (int curveId)
+{
+    jassert (curveId >= 0 && curveId < 15);
+    juce::ignoreUnused (curveId);
+}

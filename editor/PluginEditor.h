@@ -31,6 +31,223 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpToggle)
     };
 
+    /** Shows a knob curve in the curve editor.
+        @param curveId  knob-curve slot 0..14 (13 and 14 are the master low cut and high cut)
+    */
+    void selectCurve (int curveId);
+
+    //==============================================================================
+    /** The master low cut and high cut on one horizontal strip: two handles on a logarithmic
+        scale from 20 Hz (left end, low cut OFF) to 17000 Hz (right end, high cut OFF). Dragging a
+        handle is one gesture with one undo step taken at its start, a double-click puts the
+        nearer handle to its OFF end, and a right-click opens the handle's slope menu. Bound to
+        masterHP, masterLP, masterHPSlope and masterLPSlope through plain parameter attachments.
+        Message thread only. (RangeFader.cpp)
+    */
+    class RangeFader : public juce::Component,
+                       public juce::TooltipClient
+    {
+    public:
+        /** Looks the four parameters up and attaches to them; each attachment reads its
+            parameter at once. */
+        explicit RangeFader (PelloryEditor& owner);
+        ~RangeFader() override;
+
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+        juce::String getTooltip() override;
+
+        /** Opens the slope menu of a handle asynchronously beside it.
+            @param handle  0 low cut, 1 high cut
+        */
+        void showSlopeMenu (int handle);
+
+        /** What a choice in the slope menu does: nothing for 0 (dismissed); otherwise one undo
+            step, then the handle's slope index becomes result - 1 as one complete gesture.
+            @param handle  0 low cut, 1 high cut
+            @param result  the chosen item id 1..5 ("12 dB / oct" .. "36 dB / oct"), or 0
+        */
+        void applySlopeChoice (int handle, int result);
+
+        /** The x position in pixels of a frequency on the strip's scale. */
+        float xForFrequency (float hz) const;
+
+        /** The frequency in Hz under an x position (clamped to the scale's ends). */
+        float frequencyForX (float x) const;
+
+        /** The handle nearer to an x position: 0 low cut (also on a tie), 1 high cut, -1 when x
+            lies outside the strip. */
+        int handleAt (float x) const;
+
+        /** The text in a handle's value box: "OFF", or the frequency and the slope, such as
+            "120 Hz / 24 dB" or "1.25 kHz / 12 dB". */
+        juce::String valueText (int handle) const;
+
+        /** True when a handle sits at its OFF end (low cut at or below 20.5 Hz, high cut at or
+            above 16900 Hz). */
+        bool isOff (int handle) const;
+
+        PelloryEditor& editor;
+        juce::RangedAudioParameter* hpParam = nullptr;
+        juce::RangedAudioParameter* lpParam = nullptr;
+        juce::RangedAudioParameter* hpSlopeParam = nullptr;
+        juce::RangedAudioParameter* lpSlopeParam = nullptr;
+
+        /** masterHP and masterLP in Hz. */
+        float hpHz = 20.0f, lpHz = 17000.0f;
+
+        /** Slope choice indices 0..4 of the two handles: index i is 12 + 6 i dB per octave. */
+        int hpSlope = 0, lpSlope = 0;
+
+        /** The handle being dragged or hovered: -1 none, 0 low cut, 1 high cut. */
+        int dragging = -1, hover = -1;
+
+        /** The masterHP and masterLP knob curves are on (kept by the window's refresh). */
+        bool curveOn[2] { false, false };
+
+        std::unique_ptr<juce::ParameterAttachment> hpAttachment, lpAttachment,
+                                                   hpSlopeAttachment, lpSlopeAttachment;
+
+    private:
+        void dragTo (float x);
+        juce::ParameterAttachment* attachmentFor (int handle) const;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RangeFader)
+    };
+
+    //==============================================================================
+    /** The keyboard of the keytrack strip: four octaves, MIDI 36 to 84 (29 white keys). A press
+        plays the key (louder lower on the key), a drag to another key plays that one and then
+        releases the last, and letting go releases it; the notes go to the processor's MIDI queue.
+        Shows the sounding key and the home key. Message thread only. (KeytrackStrip.cpp)
+    */
+    class Keyboard : public juce::Component,
+                     public juce::TooltipClient
+    {
+    public:
+        /** The lowest and the highest key. */
+        static constexpr int lowestNote = 36, highestNote = 84;
+
+        explicit Keyboard (PelloryProcessor& processor);
+        ~Keyboard() override;
+
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+        juce::String getTooltip() override;
+
+        /** The MIDI note under a point, -1 for none. In the top 60 % the black keys win. */
+        int noteAt (juce::Point<int> p) const;
+
+        PelloryProcessor& processor;
+
+        /** The key held by the mouse, the key under the mouse, the key shown as sounding and the
+            key marked as home; -1 for none. */
+        int pressedNote = -1, hoverNote = -1, shownNote = -1, homeKey = 60;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Keyboard)
+    };
+
+    //==============================================================================
+    /** The spring-loaded pitch-bend wheel of the keytrack strip, with the bend range up and down
+        beside it; a double-click on a number opens a box to type that range in semitones. While
+        idle the wheel follows the live engine's smoothed bend. Message thread only.
+        (KeytrackStrip.cpp)
+    */
+    class BendWidget : public juce::Component,
+                       private juce::Timer,
+                       public juce::TooltipClient
+    {
+    public:
+        explicit BendWidget (PelloryProcessor& processor);
+        ~BendWidget() override;
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+        void resized() override;
+        void timerCallback() override;
+        juce::String getTooltip() override;
+
+        /** Sets the range the open box edits (bendUp or bendDown) to its text read as a whole
+            number of semitones (0 when it is no number), limited to 0..24, as one undo step, and
+            closes the box. Nothing when the box is closed. */
+        void applyBox();
+
+        PelloryProcessor& processor;
+
+        /** The box for typing a range; hidden until a number is double-clicked. */
+        juce::TextEditor rangeBox;
+
+        /** The range the box edits: -1 none, 0 bendUp, 1 bendDown. */
+        int boxTarget = -1;
+
+        /** The wheel position shown, -1..1 (up is positive). */
+        float bend = 0.0f;
+
+        /** True while the mouse drives the wheel. */
+        bool dragging = false;
+
+    private:
+        void dragStep (float y);
+        void closeBox();
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BendWidget)
+    };
+
+    //==============================================================================
+    /** An on/off switch drawn as a small pill with a sliding dot and its text beside it. */
+    class PillSwitch : public juce::ToggleButton
+    {
+    public:
+        using juce::ToggleButton::ToggleButton;
+
+        void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
+                          bool shouldDrawButtonAsDown) override;
+    };
+
+    //==============================================================================
+    /** The keytrack strip along the bottom of the window: the bend wheel, the keyboard, the
+        LEGATO and ALWAYS switches and the GLIDE knob. Every 33 ms it shows the sounding key and,
+        while key tracking is on, keeps the state's home key on the kick's root. Message thread
+        only. (KeytrackStrip.cpp)
+    */
+    class KeyBar : public juce::Component,
+                   private juce::Timer
+    {
+    public:
+        /** The strip's height when open, in unscaled pixels. */
+        static constexpr int openHeight = 62;
+
+        explicit KeyBar (PelloryProcessor& processor);
+        ~KeyBar() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+        void timerCallback() override;
+
+        PelloryProcessor& processor;
+        BendWidget bend;
+        Keyboard keyboard;
+        juce::Slider glideSlider;
+        juce::Label glideCaption, glideValue;
+        PillSwitch legatoSwitch { "LEGATO" }, alwaysSwitch { "ALWAYS" };
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> glideAttachment;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> legatoAttachment, alwaysAttachment;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyBar)
+    };
+
 private:
     PelloryProcessor& processor;
 

@@ -15,11 +15,6 @@ inline juce::File makeScratchFolder (const juce::String& name)
                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tolvane-tests");
     const auto folder = root.getChildFile (name);
     folder.deleteRecursively (false);
-
-    // Tests run side by side as separate processes: when two of them create a shared parent at
-    // once, one mkdir fails with "exists", so try again until the folder stands.
-    for (int attempt = 0; attempt < 10 && ! folder.isDirectory(); ++attempt)
-        folder.createDirectory();
-
+    folder.createDirectory();
     return folder;
 }
