@@ -1,5 +1,7 @@
 #include "editor/EnvelopeEditor.h"
 
+#include "editor/Theme.h"
+
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -35,11 +37,11 @@ EnvelopeEditor::EnvelopeEditor (PelloryProcessor& processorToEdit)
     setOpaque (true);
     setWantsKeyboardFocus (true);
 
-    valueBox.setFont (juce::Font (12.0f, juce::Font::plain));
-    valueBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1b1d20));
-    valueBox.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe8eaed));
-    valueBox.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff4cc4a6));
-    valueBox.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff4cc4a6));
+    valueBox.setFont (Theme::sans (12.0f, juce::Font::plain));
+    valueBox.setColour (juce::TextEditor::backgroundColourId, Theme::field);
+    valueBox.setColour (juce::TextEditor::textColourId, Theme::text);
+    valueBox.setColour (juce::TextEditor::outlineColourId, Theme::accent);
+    valueBox.setColour (juce::TextEditor::focusedOutlineColourId, Theme::accent);
     valueBox.setSelectAllWhenFocused (true);
     addChildComponent (valueBox);
 

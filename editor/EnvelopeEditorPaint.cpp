@@ -2,6 +2,8 @@
 
 #include "editor/EnvelopeEditor.h"
 
+#include "editor/Theme.h"
+
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -13,15 +15,15 @@ namespace
     constexpr float plotLeft = 52.0f;
     constexpr float plotTop = 36.0f;
 
-    const juce::Colour accent (0xff4cc4a6);
-    const juce::Colour background (0xff1b1d20);
-    const juce::Colour panel (0xff2e3136);
-    const juce::Colour textBright (0xffe8eaed);
-    const juce::Colour textDim (0xff9aa0a6);
+    const juce::Colour& accent = Theme::accent;
+    const juce::Colour& background = Theme::field;
+    const juce::Colour& panel = Theme::panel;
+    const juce::Colour& textBright = Theme::text;
+    const juce::Colour& textDim = Theme::dimText;
 
     juce::Font sans (float height, bool bold)
     {
-        return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+        return Theme::sans (height, bold ? juce::Font::bold : juce::Font::plain);
     }
 
     juce::Font kerned (juce::Font font)
