@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/EditorSettings.h"
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
 
@@ -7,6 +8,22 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (generic);
+
+    // What the user chose in earlier windows; TOLVANE_HELPHINT = "1" brings the helps back
+    // without touching the file.
+    const auto startup = EditorSettings::readStartup (processor.parameters.state.getProperty ("guiScale", 0.0));
+    initConfirmOff = startup.initConfirmOff;
+    lockTipSeen = startup.lockTipSeen;
+
+    if (startup.showHelpHint)
+    {
+        addAndMakeVisible (helpHint);
+        helpHint.onClose = [this] { dismissHelpHint(); };
+    }
+
+    addAndMakeVisible (helpButton);
+    helpButton.onClick = [this] { helpToggleClicked(); };
+    setHelpEnabled (startup.helpOn, false);
     setResizable (true, true);
     setSize (640, 720);
 }

@@ -16,6 +16,37 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    //==============================================================================
+    /** The per-user settings file "Tolvane.settings" (see EditorSettings). */
+    static juce::File settingsFile();
+
+    /** Shows a status message in the footer, replacing any that is showing: for 4 s when the
+        text has at most 70 characters, else for 20 s. */
+    void showToast (const juce::String& text);
+
+    /** The toast being shown (empty for none) and the wall-clock time in ms at which it ends. */
+    const juce::String& getToastText() const noexcept { return toastText; }
+    juce::int64 getToastExpiry() const noexcept { return toastExpiry; }
+
+    /** Switches the hover tips on or off. With persist (the user pressed "?") it also shows a
+        toast, closes the first-run bubble for good when switching off, and stores "helpOff". */
+    void setHelpEnabled (bool on, bool persist);
+
+    /** The click action of the "?" switch. */
+    void helpToggleClicked();
+
+    /** Closes the first-run bubble and stores "helpHintSeen", when the bubble is up. */
+    void dismissHelpHint();
+
+    /** Shows the phase-lock tip once per user, only while help is on. */
+    void showLockTip();
+
+    /** Closes the phase-lock tip and stores "lockTipSeen". */
+    void closeLockTip();
+
+    /** Stores the curve editor's time axis, "logTime". */
+    void storeLogTime (bool logTime);
+
     /** The help switch of the header: a "?" in a circle, component name "HELP"; a click
         toggles it. In the accent colour while on. */
     class HelpToggle : public juce::Button
@@ -248,6 +279,57 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyBar)
     };
 
+    /** A speech bubble in the accent colour with a title, a body and "GOT IT": the first-run
+        help bubble and, as a second instance, the phase-lock tip. A press anywhere on it calls
+        onClose. */
+    class HelpHint : public juce::Component
+    {
+    public:
+        HelpHint();
+        ~HelpHint() override;
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+
+        /** Called by a press on the bubble; may be empty. */
+        std::function<void()> onClose;
+        juce::String title;
+        juce::String body;
+        /** x of the pointer on the top edge, in pixels; negative for none. */
+        float arrowX = 0.0f;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpHint)
+    };
+
+    /** The window's tooltip window, present while help is on: tips show after 1.5 s and a
+        component's tip goes away after about 5.5 s of uninterrupted hovering. */
+    class HelpTips : public juce::TooltipWindow
+    {
+    public:
+        explicit HelpTips (juce::Component* parent);
+        ~HelpTips() override;
+
+        juce::String getTipFor (juce::Component&) override;
+
+        /** Records a query for a component's tip at nowMs (the framework's millisecond
+            counter); false once the same component has been asked without a break for longer
+            than shownLimitMs, which hides its tip until the next hover. */
+        bool isWithinShownLimit (juce::Component&, juce::uint32 nowMs);
+
+        static constexpr int delayMs = 1500;
+        static constexpr juce::uint32 shownLimitMs = 5500;
+        /** Queries further apart than this start a new hover (the tooltip window asks every 123 ms). */
+        static constexpr juce::uint32 hoverGapMs = 500;
+
+    private:
+        juce::Component::SafePointer<juce::Component> tipComponent;
+        juce::uint32 tipStartMs = 0;
+        juce::uint32 lastQueryMs = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpTips)
+    };
+
 private:
     PelloryProcessor& processor;
 
@@ -255,6 +337,18 @@ private:
     KickLookAndFeel lookAndFeel;
 
     juce::GenericAudioProcessorEditor generic;
+
+    juce::String toastText;
+    juce::int64 toastExpiry = 0;
+    juce::Rectangle<int> envelopeArea, toastArea;
+
+    bool initConfirmOff = false;
+
+    HelpToggle helpButton;
+    std::unique_ptr<HelpTips> helpTips;
+    HelpHint helpHint;
+    HelpHint lockTip;
+    bool lockTipSeen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelloryEditor)
 };
