@@ -186,6 +186,83 @@ public:
     static std::vector<EnvelopePoint> clipboard;
 
     //==============================================================================
+    // Keys, point menu and typed values (EnvelopeEditorKeys.cpp)
+
+    /** The curve editor's keyboard commands: delete, undo and redo, select all, copy and paste of
+        points, escape, panning with the arrows and zooming with + and -. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The delete key: takes an undo step and deletes the selection, or the hovered point when
+        nothing is selected (never the first or the last point through the hover). */
+    void deleteKey();
+
+    /** Copies the selected points into the clipboard (emptying it first) and reports the count. */
+    void copyPoints();
+
+    /** Pastes the clipboard's points onto the shown curve, shifted so that the earliest lands under
+        the mouse when the mouse is inside the plot, at their own times otherwise; selects them.
+        @param mouse  the mouse position, component pixels
+    */
+    void pastePoints (juce::Point<float> mouse);
+
+    /** Deletes the selected points that may be deleted (the first point never, the last only on
+        the pitch curve) and commits. The caller takes the undo step. */
+    void deleteSelected();
+
+    /** Before a pitch edit of a SYNTHESIS kick: releases the automatic phase locks of the points
+        from index from on (every lock of a fully locked legacy curve). Neither commits nor
+        repaints.
+        @returns  the number of points whose lock was released
+    */
+    int releaseAutoLocksFrom (int from);
+
+    /** The points a menu action applies to: the selection when the clicked point is in it or no
+        point was clicked, else the clicked point alone.
+        @param clicked  index of the clicked point, -1 for none
+    */
+    std::vector<int> menuTargets (int clicked) const;
+
+    /** The point menu's items for a click on point clicked (-1 for none), with their ids. */
+    juce::PopupMenu buildMenu (int clicked) const;
+
+    /** Opens the point menu asynchronously at a screen position; its result goes to menuAction.
+        @param clicked      index of the clicked point, -1 for none
+        @param screenPoint  screen position, pixels
+    */
+    void showMenu (int clicked, juce::Point<int> screenPoint);
+
+    /** Carries out the point menu's result (0 = dismissed): takes the keyboard focus and, for any
+        other result, one undo step before the item's action.
+        @param result   the chosen item's id
+        @param clicked  index of the clicked point, -1 for none
+    */
+    void menuAction (int result, int clicked);
+
+    /** Locks the given pitch points (other than the first) at their current phase, or unlocks them
+        all when every one is locked, then commits. */
+    void setPhaseLocks (const std::vector<int>& indices);
+
+    /** Thins the shown curve out (at most 64 points) and commits when it lost points. */
+    void simplifyCurve();
+
+    /** Shows the value box beside point index with its sounding note and cents. */
+    void openValueBox (int index);
+
+    /** Applies a typed text to the value box's point (and the selection it belongs to): a note,
+        cents or Hz on the pitch curve, percent on the other curves, the knob's own text on a knob
+        curve. Takes one undo step when it changes anything. */
+    void applyTypedValue (const juce::String& text);
+
+    /** Reads a typed pitch: a note name with optional octave and cents (F, F1, F#1 +20, Bb2),
+        cents relative to the nearest semitone (+20, -13 ct) or a frequency (72.7, 72.7 Hz).
+        @param text       the typed text
+        @param currentHz  the sounding pitch the text is relative to, Hz
+        @returns          a fractional MIDI note number (60 = C3, 69 = 440 Hz), or -1 when the
+                          text cannot be read or gives a note below 0
+    */
+    static float parseTypedPitch (const juce::String& text, float currentHz);
+
+    //==============================================================================
     /** The working curve of the target (clickAmp for a value outside the enumeration; the knob
         curve of slot clamp (curveId, 0, 14) for Target::curve). */
     Envelope& env();
