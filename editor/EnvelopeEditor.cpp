@@ -44,6 +44,7 @@ EnvelopeEditor::EnvelopeEditor (PelloryProcessor& processorToEdit)
     valueBox.setColour (juce::TextEditor::focusedOutlineColourId, Theme::accent);
     valueBox.setSelectAllWhenFocused (true);
     addChildComponent (valueBox);
+    connectValueBox();
 
     refreshFromProcessor();
 }

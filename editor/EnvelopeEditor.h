@@ -367,5 +367,8 @@ private:
     /** Height 0..1 of a value within the plot on the pitch scale or the 0..1 scale. */
     float valueToHeight (float v, bool pitchScale) const;
 
+    /** Gives the value box its return, escape and focus-lost actions. (EnvelopeEditorKeys.cpp) */
+    void connectValueBox();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
 };

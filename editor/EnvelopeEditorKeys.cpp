@@ -577,6 +577,28 @@ void EnvelopeEditor::simplifyCurve()
 }
 
 //==============================================================================
+void EnvelopeEditor::connectValueBox()
+{
+    // The box is a child of the editor, so its callbacks never outlive it.
+    const auto close = [this] (bool takeFocusBack)
+    {
+        valueBox.setVisible (false);
+        valueBoxPoint = -1;
+
+        if (takeFocusBack && isShowing())
+            grabKeyboardFocus();
+    };
+
+    valueBox.onReturnKey = [this, close]
+    {
+        applyTypedValue (valueBox.getText());
+        close (true);
+    };
+
+    valueBox.onEscapeKey = [close] { close (true); };
+    valueBox.onFocusLost = [close] { close (false); };
+}
+
 void EnvelopeEditor::openValueBox (int index)
 {
     const auto& points = env().points;
@@ -585,43 +607,6 @@ void EnvelopeEditor::openValueBox (int index)
         return;
 
     valueBoxPoint = index;
-
-    // The callbacks are (re)attached here so that the box behaves the same however it was opened.
-    juce::Component::SafePointer<EnvelopeEditor> safeThis (this);
-
-    valueBox.onReturnKey = [safeThis]
-    {
-        if (auto* editor = safeThis.getComponent())
-        {
-            editor->applyTypedValue (editor->valueBox.getText());
-            editor->valueBox.setVisible (false);
-            editor->valueBoxPoint = -1;
-
-            if (editor->isShowing())
-                editor->grabKeyboardFocus();
-        }
-    };
-
-    valueBox.onEscapeKey = [safeThis]
-    {
-        if (auto* editor = safeThis.getComponent())
-        {
-            editor->valueBox.setVisible (false);
-            editor->valueBoxPoint = -1;
-
-            if (editor->isShowing())
-                editor->grabKeyboardFocus();
-        }
-    };
-
-    valueBox.onFocusLost = [safeThis]
-    {
-        if (auto* editor = safeThis.getComponent())
-        {
-            editor->valueBox.setVisible (false);
-            editor->valueBoxPoint = -1;
-        }
-    };
 
     const auto& point = points[(size_t) index];
     const auto plot = plotArea();
