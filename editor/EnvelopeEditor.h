@@ -348,6 +348,17 @@ public:
     /** Switches the time axis; a change resets the view to the whole kick. */
     void setLogTime (bool shouldUseLogTime);
 
+    /** The GLUE tool's back end: re-times the oscillator so that the spot at from lines up with
+        the time to. A drag to the left, or to the right by less than half an oscillator cycle,
+        locks a pitch point at to at the phase the oscillator had at from; a longer drag to the
+        right cuts whole cycles out of the curves, the wave table and the click. Drags shorter
+        than 0.00001 of the kick or ending in its first or last 0.1 % change nothing.
+        (EnvelopeEditorGlue.cpp)
+        @param from  where the drag began, seconds from the note start
+        @param to    where it ended, seconds from the note start
+    */
+    void gluePhase (double from, double to);
+
     //==============================================================================
     /** Draws the editor. (EnvelopeEditorPaint.cpp) */
     void paint (juce::Graphics&) override;
