@@ -368,6 +368,18 @@ public:
     /** The help text for the place under mousePos. (EnvelopeEditorPaint.cpp) */
     juce::String getTooltip() override;
 
+    //==============================================================================
+    /** Mouse and trackpad gestures. (EnvelopeEditorMouse.cpp) */
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
+
 private:
     /** 2^(pitchOffset / 12) of the processor's current parameters. */
     float pitchFactor() const;
