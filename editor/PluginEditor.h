@@ -2,19 +2,98 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/ArrowButton.h"
+#include "editor/EnvelopeEditor.h"
+#include "editor/Fader.h"
 #include "editor/KickLookAndFeel.h"
+#include "editor/Knob.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 class PelloryProcessor;
 
-/** The main editor window. */
-class PelloryEditor : public juce::AudioProcessorEditor
+/** The plug-in's window: every control of the kick bound to its parameter, the curve editor, the
+    keytrack strip, and the header and footer bands.
+
+    The geometry is fixed in unscaled window units, 980 x (724 + the keytrack strip's height); the
+    window scale 0.5..1.5 is the framework's editor scale factor. Everything that must outlive the
+    window lives in the processor; the window holds controls bound to it and a few caches.
+
+    Message thread only, except parameterChanged, which may run on any thread.
+*/
+class PelloryEditor : public juce::AudioProcessorEditor,
+                      private juce::Timer,
+                      private juce::AudioProcessorValueTreeState::Listener
 {
 public:
+    /** Builds every control, binds it to its parameter and lays the window out at the stored
+        scale. Takes no undo step and writes no parameter or state property. */
     explicit PelloryEditor (PelloryProcessor&);
+
+    /** Stops listening to the parameters and takes the look-and-feel off before the members go. */
     ~PelloryEditor() override;
 
+    /** Also sees presses on every child control: opens the region box on a right-click of a
+        region fader, and records an undo step before a press on the effect box, NOISE, OSC,
+        CLICK, KEYTRACK or 0 CT. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+    /** Background, header band with the title, tab marks, column separators, the FX caption,
+        footer band with the toast or the wordmark, and the version line. */
     void paint (juce::Graphics&) override;
+
+    /** Backspace or Delete without modifiers go to the curve editor; other keys are not
+        consumed. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** Places every control by slicing fixed-size rectangles off the window's bounds and keeps
+        the seven layout rectangles. */
     void resized() override;
+
+    //==============================================================================
+    /** Sets the window scale: the editor scale factor, the size 980 x (724 + stripHeight) at the
+        same position and the scale button's text ("150%").
+        @param scale    0.5..1.5
+        @param persist  also store it in the state tree property "guiScale"
+    */
+    void applyGuiScale (float scale, bool persist);
+
+    /** Opens the window-scale menu (50 % .. 150 %) under the scale button, asynchronously. */
+    void showScaleMenu();
+
+    /** What a choice in the scale menu does: nothing for 0 (dismissed), otherwise
+        applyGuiScale (result / 100, true). */
+    void applyScaleChoice (int result);
+
+    /** Opens the box for typing the frequency where a region begins, over its fader's slider.
+        @param index  0 PUNCH (hzAttack), 1 BODY (hzPunch), 2 TAIL (hzBody)
+    */
+    void openRegionBox (int index);
+
+    /** The region box's return key: a typed value of 20 Hz or more (at most 10000) becomes the
+        region's boundary with one undo step; anything else changes nothing. Hides the box. */
+    void commitRegionBox();
+
+    /** Shows a main curve in the curve editor, lights its tab and renders the preview. */
+    void selectTab (EnvelopeEditor::Target target);
+
+    /** Shows a knob curve in the curve editor.
+        @param curveId  knob-curve slot 0..14 (13 and 14 are the master low cut and high cut)
+    */
+    void selectCurve (int curveId);
+
+    /** Shows the mode switch and DRAW as the kick's mode asks.
+        @param force  store the mode seen; without it a changed mode lays the window out again
+    */
+    void updateModeLayout (bool force);
+
+    /** The unscaled window width. */
+    static constexpr int windowWidth = 980;
+
+    /** The unscaled window height without the keytrack strip. */
+    static constexpr int baseHeight = 724;
 
     //==============================================================================
     /** The per-user settings file "Tolvane.settings" (see EditorSettings). */
@@ -47,6 +126,7 @@ public:
     /** Stores the curve editor's time axis, "logTime". */
     void storeLogTime (bool logTime);
 
+    //==============================================================================
     /** The help switch of the header: a "?" in a circle, component name "HELP"; a click
         toggles it. In the accent colour while on. */
     class HelpToggle : public juce::Button
@@ -61,11 +141,6 @@ public:
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpToggle)
     };
-
-    /** Shows a knob curve in the curve editor.
-        @param curveId  knob-curve slot 0..14 (13 and 14 are the master low cut and high cut)
-    */
-    void selectCurve (int curveId);
 
     //==============================================================================
     /** The master low cut and high cut on one horizontal strip: two handles on a logarithmic
@@ -330,25 +405,156 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpTips)
     };
 
-private:
+    //==============================================================================
+    // The window's members, in construction order. Public for the developer harness and tests.
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    /** The kick mode seen by the last mode layout. */
+    bool layoutSynth = false, layoutHasSource = false;
+
     PelloryProcessor& processor;
 
-    // Constructed before any child and set on the window, so every child inherits it.
+    /** Constructed before any child and set on the window, so every child inherits it. */
     KickLookAndFeel lookAndFeel;
 
-    juce::GenericAudioProcessorEditor generic;
+    /** The maker's wordmark drawn in the footer. */
+    juce::Image wordmark;
 
+    juce::TextButton initButton { "INIT" }, importButton { "IMPORT" }, playButton { "PLAY" };
+    ArrowButton undoButton { false }, redoButton { true };
+    juce::ComboBox presetBox;
+    juce::TextButton presetSaveButton { "SAVE" };
+    juce::TextButton presetPrevButton { juce::String::fromUTF8 ("\xe2\x80\xb9") },
+                     presetNextButton { juce::String::fromUTF8 ("\xe2\x80\xba") };
+    juce::TextButton clickPrevButton { juce::String::fromUTF8 ("\xe2\x80\xb9") },
+                     clickNextButton { juce::String::fromUTF8 ("\xe2\x80\xba") };
+
+    // TODO(export): the EXPORT button that also drags the WAV out of the window.
+    juce::TextButton exportButton { "EXPORT" };
+
+    juce::TextButton pitchTab { "PITCH" }, ampTab { "AMP" }, clickTab { "CLICK" },
+                     distTab { "DIST" }, harmTab { "HARM" };
+
+    /** The curve tabs with the curve each shows, in order from the left. */
+    std::vector<std::pair<juce::TextButton*, EnvelopeEditor::Target>> tabs;
+
+    juce::Label lengthCaption, lengthValue;
+    juce::Slider lengthSlider;
+    std::unique_ptr<SliderAttachment> lengthAttachment;
+
+    juce::ToggleButton keytrackButton { "KEYTRACK" };
+    std::unique_ptr<ButtonAttachment> keytrackAttachment;
+
+    KeyBar keyBar;
+
+    /** The keytrack strip's rectangle, written by resized. */
+    juce::Rectangle<int> stripArea;
+
+    /** The keytrack strip's current height in unscaled pixels: 0 closed, KeyBar::openHeight open. */
+    int stripHeight = 0;
+
+    /** The KEYTRACK state the refresh last acted on. */
+    bool keytrackShown = false;
+
+    juce::Label rootCaption, rootLabel;
+    juce::TextButton zeroCentsButton { "0 CT" };
+
+    EnvelopeEditor envelopeEditor;
+
+    juce::ToggleButton oscButton { "OSC" }, noiseButton { "NOISE" };
+    std::unique_ptr<ButtonAttachment> noiseAttachment, oscAttachment;
+
+    Knob oscHarmKnob, oscDriveKnob, oscPhaseKnob, oscGainKnob,
+         oscH2Knob, oscH3Knob, oscH4Knob, pitchOffsetKnob;
+
+    juce::ToggleButton clickButton { "CLICK" };
+    std::unique_ptr<ButtonAttachment> clickAttachment;
+    juce::ComboBox clickBox;
+    juce::StringArray userClickNames, presetNames;
+
+    /** The status line of the footer and the wall-clock time in milliseconds when it expires. */
     juce::String toastText;
     juce::int64 toastExpiry = 0;
-    juce::Rectangle<int> envelopeArea, toastArea;
 
-    bool initConfirmOff = false;
+    int listPollCount = 0;
+
+    Knob clickGainKnob, clickPitchKnob, clickStartKnob, clickLengthKnob, clickHPKnob, clickLPKnob;
+
+    juce::TextButton modeSwitch, drawButton { "DRAW" };
+
+    bool drawNoticeShown = false, drawNoticeOff = false, initConfirmOff = false;
+    juce::File pendingImportFile;
+    bool reanalysePending = false;
+    std::unique_ptr<juce::FileChooser> importChooser;
+
+    juce::ComboBox fxBox;
+    std::unique_ptr<ComboBoxAttachment> fxAttachment;
+
+    Knob distAmtKnob, distMixKnob, distGainKnob, distHPKnob, distLPKnob,
+         velocityKnob, outGainKnob, eqShapeKnob;
+
+    RangeFader rangeFader;
+    Fader punchFader, bodyFader, tailFader;
+
+    /** The box for typing a region boundary in Hz; hidden until a region fader is right-clicked. */
+    juce::TextEditor regionBox;
+
+    /** The region the box edits: 0 PUNCH, 1 BODY, 2 TAIL, -1 none. */
+    int regionBoxIndex = -1;
+
+    juce::TextButton clickSaveButton { "SAVE" }, scaleButton { "100%" };
+
+    /** The window scale, 0.5..1.5. */
+    float guiScale = 1.0f;
+
+    /** The preview render handed to the curve editor. */
+    juce::AudioBuffer<float> previewBuffer;
+
+    /** The processor's state version the last refresh acted on. */
+    int seenStateVersion = -1;
+
+    /** Timer ticks since the window opened. */
+    int tickCount = 0;
+
+    /** The ids the window listens to (every parameter). */
+    juce::StringArray listenedParams;
+
+    /** The 22 knobs in construction order. */
+    std::vector<Knob*> knobs;
+
+    /** The 13 knobs with a knob curve and their curve slots 0..12. */
+    std::vector<std::pair<Knob*, int>> curveKnobs;
+
+    /** Layout rectangles written by resized, unscaled window pixels. */
+    juce::Rectangle<int> headerArea, tabStripArea, envelopeArea, oscArea, clickArea, fxArea, toastArea;
 
     HelpToggle helpButton;
     std::unique_ptr<HelpTips> helpTips;
     HelpHint helpHint;
     HelpHint lockTip;
     bool lockTipSeen = false;
+
+    /** The framework's list of every parameter, covering the window while attackGain (the curve
+        editor's region strip) and importSplit (the import panel) have no control of their own.
+        TODO(controls): remove once both are reachable in the window. */
+    juce::GenericAudioProcessorEditor generic;
+
+private:
+    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Lays a knob out in a cell: name at the bottom, value above it, the largest square above. */
+    static void placeKnob (Knob& knob, juce::Rectangle<int> cell);
+
+    /** The fader of a region box index (0 PUNCH, 1 BODY, 2 TAIL). */
+    Fader& regionFader (int index);
+
+    void layoutHeader();
+    void placeHelpHint();
+    void layoutTabStrip();
+    void layoutColumns (juce::Rectangle<int> band);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelloryEditor)
 };
