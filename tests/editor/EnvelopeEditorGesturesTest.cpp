@@ -478,3 +478,91 @@ TEST_F (GesturesFixture, ControlClickIsAPopupClickAndStartsNoDrag)
         editor->clickSerial += 1; // no menu is left pending
     }
 }
+
+TEST_F (GesturesFixture, DoubleRightClickOnAPitchPointOpensTheValueBoxAndNoMenu)
+{
+    editor->target = Target::pitch;
+    editor->workingSet.pitch = CurveFixtures::makeCurve (0, { { 0.0f, 300.0f }, { 0.3f, 120.0f }, { 1.0f, 50.0f } });
+    const auto p = editor->env().points[1];
+    const auto x = editor->timeToX (p.t), y = editor->valueToY (p.v);
+
+    editor->mouseDown (at (x, y, Mods::rightButtonModifier, 1));
+    editor->mouseUp (at (x, y, Mods(), 1));
+    editor->mouseDown (at (x, y, Mods::rightButtonModifier, 2));
+    editor->mouseUp (at (x, y, Mods(), 2));
+
+    EXPECT_EQ (editor->valueBoxPoint, 1);
+    EXPECT_TRUE (editor->valueBox.isVisible());
+
+    // The second click cancelled the first click's menu.
+    ProcessorRig::settle (350);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+TEST_F (GesturesFixture, DraggingALockedPitchPointCallsOnLockedPointOnce)
+{
+    struct Case
+    {
+        const char* name;
+        Target target;
+        std::set<int> selection;
+        int calls;
+    };
+
+    const Case cases[] = {
+        { "locked point in the selection", Target::pitch, { 1, 2 }, 1 },
+        { "only unlocked points", Target::pitch, { 2 }, 0 },
+        { "another curve", Target::amp, { 1, 2 }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->target = c.target;
+        editor->workingSet.pitch = CurveFixtures::makeCurve (0, { { 0.0f, 300.0f } });
+        editor->workingSet.pitch.points.push_back (CurveFixtures::lockedPoint (0.3f, 120.0f, 0.25f));
+        editor->workingSet.pitch.points.push_back (CurveFixtures::makeCurve (0, { { 0.6f, 60.0f } }).points[0]);
+        editor->workingSet.pitch.points.push_back (CurveFixtures::makeCurve (0, { { 1.0f, 50.0f } }).points[0]);
+        editor->selection = c.selection;
+
+        int calls = 0;
+        editor->onLockedPoint = [&calls] { ++calls; };
+
+        const auto& grabbed = editor->env().points[2];
+        const auto x = editor->timeToX (grabbed.t), y = editor->valueToY (grabbed.v);
+        editor->mouseDown (at (x, y));
+        editor->mouseDrag (SyntheticMouse::at (*editor, x + 5.0f, y, left, 1, x, y));
+        editor->mouseDrag (SyntheticMouse::at (*editor, x + 10.0f, y, left, 1, x, y));
+        editor->mouseUp (SyntheticMouse::at (*editor, x + 10.0f, y, Mods(), 1, x, y));
+
+        EXPECT_EQ (calls, c.calls);
+    }
+}
+
+TEST_F (GesturesFixture, HoverTracksPointsAndHandlesAndTheSwitchFlipsTheAxis)
+{
+    editor->mouseMove (at (xOf (0.5f) + 3.0f, yOf (0.8f), Mods()));
+    EXPECT_EQ (editor->hoverPoint, 2);
+    EXPECT_EQ (editor->hoverHandle, -1);
+
+    const auto handle = editor->handlePos (2);
+    editor->mouseMove (at (handle.x, handle.y + 4.0f, Mods()));
+    EXPECT_EQ (editor->hoverPoint, -1);
+    EXPECT_EQ (editor->hoverHandle, 2);
+    EXPECT_EQ (editor->mousePos, juce::Point<float> (handle.x, handle.y + 4.0f));
+
+    editor->mouseExit (at (0.0f, 0.0f, Mods()));
+    EXPECT_EQ (editor->hoverHandle, -1);
+
+    // The LIN/LOG switch sits at the plot's top right, above the plot.
+    bool reported = false;
+    editor->onLogTimeChanged = [&reported] (bool logAxis) { reported = logAxis; };
+    editor->viewStart = 0.2f;
+    editor->viewEnd = 0.4f;
+    editor->mouseDown (at (620.0f, 28.0f));
+    EXPECT_TRUE (editor->logTime);
+    EXPECT_TRUE (reported);
+    EXPECT_FLOAT_EQ (editor->viewStart, 0.0f);
+    EXPECT_FLOAT_EQ (editor->viewEnd, 1.0f);
+    EXPECT_FALSE (editor->rubberBand);
+}
