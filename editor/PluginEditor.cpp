@@ -333,12 +333,6 @@ void PelloryEditor::parameterChanged (const juce::String&, float)
     processor.stateVersion.fetch_add (1);
 }
 
-void PelloryEditor::timerCallback()
-{
-    // TODO(refresh): the periodic refresh of the window and the developer actions.
-    ++tickCount;
-}
-
 //==============================================================================
 void PelloryEditor::selectTab (EnvelopeEditor::Target target)
 {

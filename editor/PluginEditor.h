@@ -126,6 +126,48 @@ public:
     /** Stores the curve editor's time axis, "logTime". */
     void storeLogTime (bool logTime);
 
+    /** The periodic refresh, every 50 ms on the message thread: mode layout, NOISE, the keytrack
+        strip, the note flash, the toast's expiry, everything that follows the kick's state (only
+        when the processor's state version moved), the click and preset box texts, ROOT, and the
+        undo and redo buttons; every 40th tick it also lists the preset and click libraries.
+        Takes no undo step and writes no parameter except the keytrack ones reset when KEYTRACK
+        goes off. (PluginEditorRefresh.cpp) */
+    void timerCallback() override;
+
+    /** The text of the ROOT display for the last pitch point's frequency and pitchOffset: the
+        note with sharps and octave (MIDI 60 = C3), then two blanks and the signed cents when they
+        are not 0, such as "G0  +35 ct". An empty pitch curve counts as 50 Hz. */
+    static juce::String rootText (const EnvelopeSet& set, float pitchOffsetSemitones);
+
+    //==============================================================================
+    /** The keytrack strip's open and close animation: eases stripHeight from its start to its
+        target height over 260 ms, resizing the window on every 16 ms tick, and hides the strip
+        when a close has finished. (PluginEditorRefresh.cpp) */
+    class Slide : public juce::Timer
+    {
+    public:
+        explicit Slide (PelloryEditor& owner) : editor (owner) {}
+        ~Slide() override = default;
+
+        /** Starts (or restarts) the animation from the current strip height.
+            @param target  0 closed, KeyBar::openHeight open
+        */
+        void start (int target);
+
+        void timerCallback() override;
+
+        /** The animation's length in milliseconds. */
+        static constexpr double durationMs = 260.0;
+
+        PelloryEditor& editor;
+        double startMs = 0.0;
+        int startHeight = 0;
+        int targetHeight = 0;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Slide)
+    };
+
     //==============================================================================
     /** The help switch of the header: a "?" in a circle, component name "HELP"; a click
         toggles it. In the accent colour while on. */
@@ -458,6 +500,9 @@ public:
     /** The KEYTRACK state the refresh last acted on. */
     bool keytrackShown = false;
 
+    /** Opens and closes the keytrack strip. */
+    Slide slide { *this };
+
     juce::Label rootCaption, rootLabel;
     juce::TextButton zeroCentsButton { "0 CT" };
 
@@ -542,7 +587,6 @@ public:
     juce::GenericAudioProcessorEditor generic;
 
 private:
-    void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** Lays a knob out in a cell: name at the bottom, value above it, the largest square above. */
@@ -555,6 +599,16 @@ private:
     void placeHelpHint();
     void layoutTabStrip();
     void layoutColumns (juce::Rectangle<int> band);
+
+    // Steps of the periodic refresh (PluginEditorRefresh.cpp).
+    void refreshKeytrackStrip();
+    void refreshNoteFlash();
+    void refreshToast();
+    void refreshState();
+    void refreshClickBoxText();
+    void pollLibraries();
+    void refreshRootText();
+    void refreshPresetBoxText();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelloryEditor)
 };
