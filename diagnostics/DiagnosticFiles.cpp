@@ -11,6 +11,11 @@ juce::String DiagnosticFiles::withCrLf (const juce::String& text)
 
 bool DiagnosticFiles::replaceWithBytes (const juce::File& target, const juce::String& text)
 {
+    return replaceWithData (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool DiagnosticFiles::replaceWithData (const juce::File& target, const void* data, size_t numBytes)
+{
     if (target == juce::File() || target.isDirectory())
         return false;
 
@@ -38,7 +43,7 @@ bool DiagnosticFiles::replaceWithBytes (const juce::File& target, const juce::St
         if (out.failedToOpen())
             return false;
 
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.write (data, numBytes);
         out.flush();
         return out.getStatus().wasOk();
     }();

@@ -25,6 +25,12 @@ struct DiagnosticFiles
     */
     static bool replaceWithBytes (const juce::File& target, const juce::String& text);
 
+    /** Writes raw bytes in the same way as replaceWithBytes: a new sibling file created
+        exclusively, then renamed onto the target.
+        @returns true when the target now holds exactly the bytes
+    */
+    static bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
+
     /** As replaceWithBytes with every line end written as "\r\n". */
     static bool replaceWithCrLfText (const juce::File& target, const juce::String& text);
 };

@@ -1,3 +1,4 @@
+#include "diagnostics/ScriptedActions.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -63,14 +64,8 @@ void PelloryEditor::timerCallback()
 
     ++tickCount;
 
-    if (tickCount == 2)
-    {
-        // TODO(scripted): the developer facility's scripted actions.
-    }
-    else if (tickCount == 20)
-    {
-        // TODO(scripted): the developer facility's screenshot.
-    }
+    // The developer facility: scripted actions on tick 2, the screenshot on tick 20.
+    ScriptedActions::onTimerTick (*this, tickCount);
 }
 
 void PelloryEditor::refreshKeytrackStrip()

@@ -1,0 +1,227 @@
+#include "diagnostics/ScriptedActions.h"
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "support/ScopedHome.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    /** Sets an environment variable for the scope, or unsets it for a null value. */
+    class EnvironmentVariable
+    {
+    public:
+        EnvironmentVariable (const char* name, const juce::String& value) : variable (name)
+        {
+            if (const char* old = std::getenv (name))
+                previous = old;
+
+            ::setenv (name, value.toRawUTF8(), 1);
+        }
+
+        ~EnvironmentVariable()
+        {
+            if (previous.has_value())
+                ::setenv (variable, previous->c_str(), 1);
+            else
+                ::unsetenv (variable);
+        }
+
+    private:
+        const char* variable;
+        std::optional<std::string> previous;
+    };
+
+    /** A processor with its window open and a scratch folder for the script's files. */
+    struct ScriptedWindow
+    {
+        ScopedHome home { "scripted-" };
+        juce::File scratch { makeScratchFolder (juce::String ("scripted-actions-")
+                                                + ::testing::UnitTest::GetInstance()->current_test_info()->name()) };
+        PelloryProcessor processor;
+        std::unique_ptr<PelloryEditor> editor { dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded()) };
+
+        ~ScriptedWindow()
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+
+        float plain (const char* id) const { return processor.parameters.getRawParameterValue (id)->load(); }
+    };
+}
+
+//==============================================================================
+TEST (ScriptedActions, TickTwoRunsTheSelfTestAndWritesItsReportWithoutFollowingAPlantedLink)
+{
+    ScriptedWindow w;
+    ASSERT_NE (w.editor, nullptr);
+
+    const auto runtime = w.scratch.getChildFile ("runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    EnvironmentVariable xdg { "XDG_RUNTIME_DIR", runtime.getFullPathName() };
+    EnvironmentVariable progress { "TOLVANE_STATETEST_PROGRESS", "" };
+
+    // Someone planted a link at the report path that points at a file of theirs.
+    const auto victim = w.scratch.getChildFile ("victim.txt");
+    ASSERT_TRUE (victim.replaceWithText ("precious"));
+    const auto reportFile = w.scratch.getChildFile ("report.txt");
+    ASSERT_EQ (::symlink (victim.getFullPathName().toRawUTF8(), reportFile.getFullPathName().toRawUTF8()), 0);
+
+    EnvironmentVariable sample { "TOLVANE_STATETEST", w.scratch.getChildFile ("absent.wav").getFullPathName() };
+    EnvironmentVariable out { "TOLVANE_STATETEST_OUT", reportFile.getFullPathName() };
+
+    // Only tick 2 runs the actions.
+    ScriptedActions::onTimerTick (*w.editor, 1);
+    ScriptedActions::onTimerTick (*w.editor, 3);
+    EXPECT_TRUE (reportFile.isSymbolicLink());
+
+    ScriptedActions::onTimerTick (*w.editor, 2);
+
+    EXPECT_FALSE (reportFile.isSymbolicLink());
+    EXPECT_EQ (victim.loadFileAsString(), "precious");
+
+    const auto report = reportFile.loadFileAsString();
+    EXPECT_TRUE (report.startsWith ("  FAIL import\r\n")) << report;
+    EXPECT_TRUE (report.endsWith ("\r\nSTATE TEST FAILED\r\n"));
+    EXPECT_FALSE (report.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+}
+
+TEST (ScriptedActions, SwitchesActOnlyOnTheExactTextOneAndEmptyVariablesAreSkipped)
+{
+    for (const juce::String value : { "", "true", "01", "1 ", " 1", "yes" })
+    {
+        ScriptedWindow w;
+        EnvironmentVariable logTime { "TOLVANE_LOGTIME", value };
+        EnvironmentVariable pitch { "TOLVANE_PITCH", "" };
+        const float pitchBefore = w.plain ("pitchOffset");
+
+        ScriptedActions::onTimerTick (*w.editor, 2);
+
+        EXPECT_FALSE (w.editor->envelopeEditor.logTime) << "value '" << value << "'";
+        EXPECT_EQ (w.plain ("pitchOffset"), pitchBefore) << "an empty number is skipped, not read as 0";
+    }
+
+    ScriptedWindow w;
+    EnvironmentVariable logTime { "TOLVANE_LOGTIME", "1" };
+    w.editor->envelopeEditor.viewStart = 0.3f;
+    w.editor->envelopeEditor.viewEnd = 0.4f;
+
+    ScriptedActions::onTimerTick (*w.editor, 2);
+
+    EXPECT_TRUE (w.editor->envelopeEditor.logTime);
+    EXPECT_EQ (w.editor->envelopeEditor.viewStart, 0.0f);
+    EXPECT_EQ (w.editor->envelopeEditor.viewEnd, 1.0f);
+}
+
+TEST (ScriptedActions, ParameterListsRegionGainsTabsAndLengthSteps)
+{
+    ScriptedWindow w;
+    EnvironmentVariable region { "TOLVANE_REGION", "1:-3,2:2,nothing,9:1" };
+    EnvironmentVariable params { "TOLVANE_PARAM", "outGain:-6,noSuchParam:3, velocity:0.2,skipped" };
+    EnvironmentVariable steps { "TOLVANE_LENGTHSTEPS", "100:400:3" };
+    EnvironmentVariable tab { "TOLVANE_TAB", "Amp" };
+    const float velocityBefore = w.plain ("velocity");
+
+    ScriptedActions::onTimerTick (*w.editor, 2);
+
+    EXPECT_NEAR (w.plain ("punchGain"), -3.0f, 1e-3f);
+    EXPECT_NEAR (w.plain ("bodyGain"), 2.0f, 1e-3f);
+    EXPECT_NEAR (w.plain ("tailGain"), 1.0f, 1e-3f) << "a region index above 3 means the tail";
+    EXPECT_NEAR (w.plain ("outGain"), -6.0f, 1e-3f);
+    EXPECT_EQ (w.plain ("velocity"), velocityBefore) << "ids are not trimmed";
+    EXPECT_NEAR (w.plain ("length"), 400.0f, 0.5f);
+    EXPECT_EQ (w.editor->envelopeEditor.target, EnvelopeEditor::Target::amp);
+
+    ScriptedWindow one;
+    EnvironmentVariable single { "TOLVANE_LENGTHSTEPS", "300:300:0" };
+    EnvironmentVariable pitchTab { "TOLVANE_TAB", "HARMONICS" };
+    EnvironmentVariable noRegion { "TOLVANE_REGION", "" };
+    EnvironmentVariable noParams { "TOLVANE_PARAM", "" };
+
+    ScriptedActions::onTimerTick (*one.editor, 2);
+
+    EXPECT_NEAR (one.plain ("length"), 300.0f, 0.5f);
+    EXPECT_EQ (one.editor->envelopeEditor.target, EnvelopeEditor::Target::pitch) << "an unknown tab does nothing";
+}
+
+TEST (ScriptedActions, ZoomValuesGiveTheirViews)
+{
+    const struct { const char* value; float start, end; } cases[] {
+        { "10@0.3", 0.25f, 0.35f },
+        { "4", 0.0f, 0.25f },
+        { "0.5", 0.0f, 1.0f },
+        { "100@1", 0.99f, 1.0f },
+        { "2@0", 0.0f, 0.5f },
+        { "zoom", 0.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto view = ScriptedActions::zoomView (c.value);
+        EXPECT_NEAR (view.getStart(), c.start, 1e-5f) << c.value;
+        EXPECT_NEAR (view.getEnd(), c.end, 1e-5f) << c.value;
+    }
+
+    ScriptedWindow w;
+    EnvironmentVariable zoom { "TOLVANE_ZOOM", "10@0.3" };
+    ScriptedActions::onTimerTick (*w.editor, 2);
+    EXPECT_NEAR (w.editor->envelopeEditor.viewStart, 0.25f, 1e-5f);
+    EXPECT_NEAR (w.editor->envelopeEditor.viewEnd, 0.35f, 1e-5f);
+}
+
+TEST (ScriptedActions, AmpTailAndStateDumpChangeAndWriteWhatTheySay)
+{
+    ScriptedWindow w;
+    const auto dump = w.scratch.getChildFile ("state.xml");
+    EnvironmentVariable tail { "TOLVANE_AMPTAIL", "0.25" };
+    EnvironmentVariable state { "TOLVANE_DUMPSTATE", dump.getFullPathName() };
+
+    ScriptedActions::onTimerTick (*w.editor, 2);
+
+    const auto& amp = w.processor.getEnvelopes()->amp.points;
+    ASSERT_GE (amp.size(), 2u);
+    EXPECT_NEAR (amp[amp.size() - 2].t, 0.4f, 1e-6f);
+    EXPECT_NEAR (amp[amp.size() - 2].v, 0.25f, 1e-6f);
+    EXPECT_EQ (amp.back().t, 1.0f);
+    EXPECT_EQ (amp.back().v, 0.0f);
+
+    for (size_t i = 0; i + 2 < amp.size(); ++i)
+        EXPECT_LE (amp[i].t, 0.4f);
+
+    const auto text = dump.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text.substring (0, 80);
+
+    const auto parsed = juce::parseXML (text);
+    const auto expected = w.processor.createStateXml();
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_TRUE (parsed->isEquivalentTo (expected.get(), false));
+}
+
+TEST (ScriptedActions, TickTwentyWritesTheWindowAsAPngAtTwiceItsSizeReplacingAnOldFile)
+{
+    ScriptedWindow w;
+    const auto shot = w.scratch.getChildFile ("window.png");
+    ASSERT_TRUE (shot.replaceWithText ("old"));
+    EnvironmentVariable screenshot { "TOLVANE_SCREENSHOT", shot.getFullPathName() };
+
+    ScriptedActions::onTimerTick (*w.editor, 2);
+    EXPECT_EQ (shot.loadFileAsString(), "old") << "the screenshot waits for tick 20";
+
+    ScriptedActions::onTimerTick (*w.editor, 20);
+
+    const auto image = juce::ImageFileFormat::loadFrom (shot);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 2 * w.editor->getWidth());
+    EXPECT_EQ (image.getHeight(), 2 * w.editor->getHeight());
+
+    juce::FileInputStream in (shot);
+    EXPECT_TRUE (juce::PNGImageFormat().canUnderstand (in));
+}
