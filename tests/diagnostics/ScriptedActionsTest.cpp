@@ -225,3 +225,61 @@ TEST (ScriptedActions, TickTwentyWritesTheWindowAsAPngAtTwiceItsSizeReplacingAnO
     juce::FileInputStream in (shot);
     EXPECT_TRUE (juce::PNGImageFormat().canUnderstand (in));
 }
+
+TEST (ScriptedActions, PreviewAndLiveRendersAre24BitWavFilesAtTheHostRate)
+{
+    ScriptedWindow w;
+    w.processor.prepareToPlay (48000.0, 512);
+
+    const auto preview = w.scratch.getChildFile ("preview.wav");
+    const auto live = w.scratch.getChildFile ("live.wav");
+    EnvironmentVariable dumpWav { "TOLVANE_DUMPWAV", preview.getFullPathName() };
+    EnvironmentVariable liveWav { "TOLVANE_LIVEWAV", live.getFullPathName() };
+
+    ::testing::internal::CaptureStderr();
+    ScriptedActions::onTimerTick (*w.editor, 2);
+    EXPECT_EQ (::testing::internal::GetCapturedStderr(),
+               "LIVEWAV: sr 48000, verschil noot 1 vs noot 2: max 0.000000 op -0.0 ms\n")
+        << "the same note twice renders the same";
+
+    juce::WavAudioFormat wav;
+
+    for (const auto& file : { preview, live })
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+        ASSERT_NE (reader, nullptr) << file.getFileName();
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (live), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 1u);
+    ASSERT_EQ (reader->lengthInSamples, 124800);
+
+    // Two notes, at 0 and at 57344 (1.2 s cut down to a whole number of 512-sample blocks).
+    juce::AudioBuffer<float> audio (1, 124800);
+    reader->read (&audio, 0, 124800, 0, true, false);
+    EXPECT_GT (audio.getMagnitude (0, 0, 4800), 0.05f);
+    EXPECT_LT (audio.getMagnitude (0, 57344 - 480, 480), 1e-3f) << "silence before the second note";
+    EXPECT_GT (audio.getMagnitude (0, 57344, 4800), 0.05f);
+    EXPECT_NEAR (audio.getMagnitude (0, 57344, 4800), audio.getMagnitude (0, 0, 4800), 0.01f);
+}
+
+TEST (ScriptedActions, TheWindowsOwnTimerRunsTheScriptOnceShortlyAfterOpening)
+{
+    ScopedHome home { "scripted-timer-" };
+    EnvironmentVariable region { "TOLVANE_REGION", "3:-4" };
+    PelloryProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    EXPECT_NEAR (processor.parameters.getRawParameterValue ("tailGain")->load(), -4.0f, 1e-3f);
+
+    // Later ticks leave a user's change alone.
+    processor.setParam ("tailGain", 1.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_NEAR (processor.parameters.getRawParameterValue ("tailGain")->load(), 1.0f, 1e-3f);
+
+    processor.editorBeingDeleted (editor.get());
+}
