@@ -89,13 +89,20 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
     addAndMakeVisible (undoButton);
     addAndMakeVisible (redoButton);
 
-    // 6. Preset box and the header's SAVE. TODO(presets): loading, stepping and the save panel.
+    // 6. Preset box and the header's SAVE.
     presetBox.setTextWhenNothingSelected ("Preset");
     presetBox.setTextWhenNoChoicesAvailable ("No presets");
+    presetBox.onChange = [this] { presetChosen (presetBox.getSelectedId()); };
+    presetSaveButton.onClick = [this] { showSavePanel(); };
     addAndMakeVisible (presetBox);
     addAndMakeVisible (presetSaveButton);
 
-    // 7. The four arrows. TODO(presets): stepping presets and clicks.
+    // 7. The four arrows.
+    presetPrevButton.onClick = [this] { stepPreset (-1); };
+    presetNextButton.onClick = [this] { stepPreset (1); };
+    clickPrevButton.onClick = [this] { stepClick (-1); };
+    clickNextButton.onClick = [this] { stepClick (1); };
+
     for (auto* arrow : { &presetPrevButton, &presetNextButton, &clickPrevButton, &clickNextButton })
     {
         arrow->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2e3136u));
@@ -103,7 +110,8 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
         addAndMakeVisible (*arrow);
     }
 
-    // 8. TODO(presets): fill the preset box.
+    // 8.
+    refreshPresetBox();
 
     // 9. TODO(import): the IMPORT dialog and the import panel.
     for (auto* button : { &initButton, &importButton, &playButton, &exportButton })
@@ -181,15 +189,17 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
     eqShapeKnob.valueLabel.setFont (Theme::sans (10.5f, juce::Font::plain));
     eqShapeKnob.nameLabel.setFont (Theme::sans (9.5f, juce::Font::bold).withExtraKerningFactor (0.1f));
 
-    // 17. CLICK and the click box. TODO(clicks): choosing and filling the click box.
+    // 17. CLICK and the click box.
     clickAttachment = std::make_unique<ButtonAttachment> (state, "clickOn", clickButton);
     clickBox.setTextWhenNothingSelected ("Built-in click");
+    clickBox.onChange = [this] { clickChosen (clickBox.getSelectedId()); };
+    refreshClickBox();
     addAndMakeVisible (clickButton);
     addAndMakeVisible (clickBox);
 
-    // 18. The mode switch and the CLICK section's SAVE. TODO(import): switching the kick's mode;
-    // TODO(clicks): the click save panel.
+    // 18. The mode switch and the CLICK section's SAVE. TODO(import): switching the kick's mode.
     addAndMakeVisible (modeSwitch);
+    clickSaveButton.onClick = [this] { showClickSavePanel(); };
     addAndMakeVisible (clickSaveButton);
 
     // 19. DRAW, shown for a SYNTHESIS kick. TODO(draw): entering and leaving draw mode.

@@ -8,6 +8,7 @@
 #include "editor/KickLookAndFeel.h"
 #include "editor/Knob.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -167,6 +168,76 @@ public:
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Slide)
     };
+
+    //==============================================================================
+    // The preset and click boxes and their save panels. (PluginEditorBoxes.cpp)
+
+    /** Rebuilds the preset box from the processor's preset list: names without a folder first,
+        then those in folders under a heading per folder, then "Show presets folder..." (id
+        9000). Selects the current preset, or shows its name when it is not listed. Sends no
+        change notification. */
+    void refreshPresetBox();
+
+    /** Rebuilds the click box: "Built-in click" (id 1), the factory clicks (100 + i), the user
+        clicks (1000 + i, grouped by folder), "Load file..." (9001) and "Show clicks folder..."
+        (9000). Selects the current click, or shows its name when it is not listed. Sends no
+        change notification. */
+    void refreshClickBox();
+
+    /** What a choice in the preset box does: 9000 shows the presets folder, a preset id loads
+        that preset and refreshes both editors, anything else does nothing. */
+    void presetChosen (int itemId);
+
+    /** What a choice in the click box does: 9001 opens the click file dialog, 9000 shows the
+        clicks folder, 1 the built-in click, 100 + i a factory click, 1000 + i a user click. */
+    void clickChosen (int itemId);
+
+    /** The click file dialog's result: an existing file (not a folder) becomes the click; the
+        click box is refreshed in every case. */
+    void clickFileChosen (const juce::File& file);
+
+    /** The preset arrows: loads the previous (-1) or next (+1) preset of the box, wrapping
+        around; from a preset that is not listed, +1 loads the first and -1 the last. */
+    void stepPreset (int delta);
+
+    /** The click arrows: steps through the built-in click, the factory clicks and the user
+        clicks, wrapping around; from a click that is not listed, +1 gives the built-in click and
+        -1 the last one. */
+    void stepClick (int delta);
+
+    /** Opens the preset save panel in a call-out box at the header's SAVE. */
+    void showSavePanel();
+
+    /** Opens the click save panel in a call-out box at the CLICK section's SAVE. */
+    void showClickSavePanel();
+
+    /** The name the click save panel proposes: the current click's name without " (top)", or
+        "My click" for the built-in click and for a click without a name. */
+    juce::String proposedClickName() const;
+
+    /** The save panels' action: saves the kick as a preset (or the click layer into the click
+        library) under the typed name. On success refreshes the box and shows "PRESET SAVED" or
+        "CLICK SAVED"; on failure shows the upper-cased reason and puts saveFailureReport on the
+        clipboard.
+        @returns true when the save succeeded
+    */
+    bool savePresetAs (const juce::String& typedName);
+    bool saveClickAs (const juce::String& typedName);
+
+    /** The text a failed save leaves on the clipboard: what failed, the message and the preset
+        folder's problems. */
+    static juce::String saveFailureReport (bool isClick, const juce::String& message);
+
+    /** Creates a library folder (with its parents) and opens it in the file browser, with a
+        toast naming it; "CANNOT CREATE THE FOLDER: " when it cannot be made. */
+    void showFolder (const juce::File& folder);
+
+    /** A save panel of 280 x 96 px named "panel": a caption, a name field holding initialName
+        and a "SAVE" button; the button and the field's Return key both call onSave with the
+        field's text. */
+    static std::unique_ptr<juce::Component> createSavePanel (const juce::String& caption,
+                                                             const juce::String& initialName,
+                                                             std::function<void (const juce::String&)> onSave);
 
     //==============================================================================
     /** The help switch of the header: a "?" in a circle, component name "HELP"; a click

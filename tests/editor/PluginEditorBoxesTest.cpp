@@ -1,0 +1,392 @@
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "tests/support/ScopedHome.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    /** A box's menu as lines: "Name=id" for an item, "#HEADING" for a section heading and "---"
+        for a separator. */
+    std::vector<std::string> boxLines (juce::ComboBox& box)
+    {
+        std::vector<std::string> lines;
+        juce::PopupMenu::MenuItemIterator it (*box.getRootMenu());
+
+        while (it.next())
+        {
+            const auto& item = it.getItem();
+
+            if (item.isSectionHeader)
+                lines.push_back (("#" + item.text).toStdString());
+            else if (item.isSeparator)
+                lines.push_back ("---");
+            else
+                lines.push_back ((item.text + "=" + juce::String (item.itemID)).toStdString());
+        }
+
+        return lines;
+    }
+
+    const std::vector<std::string> quillmereKicks {
+        "909 Kick", "Clippy Kick", "House Kick", "Lick Kick", "Light Kick", "Me Kick",
+        "Prog Kick", "Sign Kick", "Stoffige Kick", "Vintage Kick", "Wanna Kick",
+    };
+
+    /** A processor and its window in a home folder of the test's own. */
+    struct BoxesRig
+    {
+        BoxesRig() : home ("boxes-") {}
+
+        ScopedHome home;
+        PelloryProcessor processor;
+        PelloryEditor editor { processor };
+    };
+}
+
+//==============================================================================
+TEST (PluginEditorBoxes, ThePresetBoxListsLoosePresetsFirstThenEachFolderUnderItsHeading)
+{
+    BoxesRig rig;
+    ASSERT_EQ (rig.processor.savePreset ("Zed"), "");
+    ASSERT_EQ (rig.processor.savePreset ("Aaa/One"), "");
+    ASSERT_EQ (rig.processor.savePreset ("Default"), "") << "a user preset hides the factory one";
+    ASSERT_TRUE (rig.processor.loadPreset ("Default"));
+
+    rig.editor.refreshPresetBox();
+
+    std::vector<std::string> expected { "808 Kick=1", "909 Kick=2", "Default=3", "Zed=4", "#AAA", "One=5",
+                                        "#QUILLMERE KICKS" };
+    for (size_t i = 0; i < quillmereKicks.size(); ++i)
+        expected.push_back (quillmereKicks[i] + "=" + std::to_string (6 + i));
+    expected.insert (expected.end(), { "---", "Show presets folder...=9000" });
+
+    EXPECT_EQ (boxLines (rig.editor.presetBox), expected);
+    EXPECT_EQ (rig.editor.presetNames[3], "Zed");
+    EXPECT_EQ (rig.editor.presetNames[4], "Aaa/One");
+    EXPECT_EQ (rig.editor.presetBox.getSelectedId(), 3);
+
+    // A current preset that is no longer listed: no selection, its name after the last "/".
+    rig.processor.presetName = "Moved Away/Gone Kick";
+    rig.editor.refreshPresetBox();
+    EXPECT_EQ (rig.editor.presetBox.getSelectedId(), 0);
+    EXPECT_EQ (rig.editor.presetBox.getText(), "Gone Kick");
+}
+
+TEST (PluginEditorBoxes, TheClickBoxListsBuiltInFactoryAndUserClicksAndSelectsTheCurrentOne)
+{
+    BoxesRig rig;
+    ASSERT_EQ (rig.processor.saveClickToLibrary ("Snaps/Tight"), "");
+    ASSERT_EQ (rig.processor.saveClickToLibrary ("Bright"), "");
+    ASSERT_EQ (rig.processor.saveClickToLibrary ("Snaps/Airy"), "");
+    ASSERT_EQ (rig.processor.listClicks(), juce::StringArray ({ "Bright", "Snaps/Airy", "Snaps/Tight" }));
+
+    rig.editor.refreshClickBox();
+
+    std::vector<std::string> expected { "Built-in click=1", "#FACTORY" };
+    for (int i = 0; i < 11; ++i)
+        expected.push_back ("Click " + std::to_string (i + 1) + "=" + std::to_string (100 + i));
+    expected.insert (expected.end(), { "#USER", "Bright=1000", "#SNAPS", "Airy=1001", "Tight=1002", "---",
+                                       "Load file...=9001", "Show clicks folder...=9000" });
+
+    EXPECT_EQ (boxLines (rig.editor.clickBox), expected);
+
+    struct Case
+    {
+        std::function<void (PelloryProcessor&)> makeCurrent;
+        int selectedId;
+        const char* text;
+    };
+
+    const Case cases[] {
+        { [] (PelloryProcessor& p) { p.clearClickSample(); }, 1, "Built-in click" },
+        { [] (PelloryProcessor& p) { p.loadFactoryClick ("Click 7"); }, 106, "Click 7" },
+        { [] (PelloryProcessor& p) { p.loadClickByName ("Snaps/Airy"); }, 1001, "Airy" },
+        { [] (PelloryProcessor& p) { p.setBlankClick(); }, 0, " " },
+        { [] (PelloryProcessor& p) { p.clickName = "Elsewhere/Kick A (top)"; }, 0, "Kick A (top)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.makeCurrent (rig.processor);
+        rig.editor.refreshClickBox();
+        EXPECT_EQ (rig.editor.clickBox.getSelectedId(), c.selectedId) << c.text;
+        EXPECT_EQ (rig.editor.clickBox.getText(), c.text);
+    }
+}
+
+TEST (PluginEditorBoxes, ChoosingInTheBoxesLoadsThePresetOrClickAndResetsTheDrawTool)
+{
+    BoxesRig rig;
+    auto& editor = rig.editor;
+    auto& processor = rig.processor;
+    ASSERT_EQ (processor.saveClickToLibrary ("Snaps/Tight"), "");
+    editor.refreshClickBox();
+    editor.refreshPresetBox();
+
+    // Preset: the choice loads it, the curve editor's tool goes back to COMPLEX and the knobs
+    // show the loaded values.
+    editor.envelopeEditor.drawTool = EnvelopeEditor::DrawTool::eraser;
+    editor.envelopeEditor.strokeTool = EnvelopeEditor::DrawTool::fade;
+    editor.envelopeEditor.stroke.push_back ({ 0.1f, 0.5f });
+    const auto id = editor.presetNames.indexOf ("Quillmere Kicks/House Kick") + 1;
+    ASSERT_GT (id, 0);
+
+    editor.presetBox.setSelectedId (id, juce::sendNotificationSync);
+
+    EXPECT_EQ (processor.presetName, "Quillmere Kicks/House Kick");
+    EXPECT_EQ (editor.envelopeEditor.drawTool, EnvelopeEditor::DrawTool::complex);
+    EXPECT_EQ (editor.envelopeEditor.strokeTool, EnvelopeEditor::DrawTool::complex);
+    EXPECT_TRUE (editor.envelopeEditor.stroke.empty());
+
+    for (auto* knob : editor.knobs)
+    {
+        auto* param = processor.parameters.getParameter (knob->param->getParameterID());
+        EXPECT_TRUE (knob->valueLabel.getText().startsWith (param->getCurrentValueAsText()))
+            << knob->param->getParameterID() << ": " << knob->valueLabel.getText();
+    }
+
+    // Ids that name nothing change nothing.
+    for (const int stray : { 0, editor.presetNames.size() + 1, 8999 })
+    {
+        editor.presetChosen (stray);
+        EXPECT_EQ (processor.presetName, "Quillmere Kicks/House Kick") << stray;
+    }
+
+    // Clicks.
+    const std::pair<int, const char*> clickChoices[] {
+        { 104, "Click 5" }, { 1000, "Snaps/Tight" }, { 1, "Built-in click" }, { 110, "Click 11" },
+        { 111, "Click 11" }, { 1001, "Click 11" }, { 99, "Click 11" },
+    };
+
+    for (const auto& [choice, expected] : clickChoices)
+    {
+        editor.clickChosen (choice);
+        EXPECT_EQ (processor.clickName, expected) << choice;
+    }
+
+    editor.clickBox.setSelectedId (1, juce::dontSendNotification);
+    editor.clickBox.setSelectedId (1000, juce::sendNotificationSync);
+    EXPECT_EQ (processor.clickName, "Snaps/Tight");
+
+    // The click file dialog's result: a folder or a missing file is ignored, the box is
+    // refreshed either way.
+    editor.clickBox.setSelectedId (1, juce::dontSendNotification);
+    editor.clickFileChosen (PelloryProcessor::clickDirectory());
+    editor.clickFileChosen (PelloryProcessor::clickDirectory().getChildFile ("missing.wav"));
+    EXPECT_EQ (processor.clickName, "Snaps/Tight");
+    EXPECT_EQ (editor.clickBox.getSelectedId(), 1000);
+}
+
+TEST (PluginEditorBoxes, ThePresetArrowsStepThroughTheBoxAndWrapAround)
+{
+    BoxesRig rig;
+    const auto& names = rig.editor.presetNames;
+    ASSERT_EQ (names.size(), 14);
+    const auto first = names[0], last = names[13];
+    EXPECT_EQ (first, "808 Kick");
+    EXPECT_EQ (last, "Quillmere Kicks/Wanna Kick");
+
+    const struct
+    {
+        const char* from;
+        int delta;
+        juce::String to;
+    } cases[] {
+        { "Default", 1, "Quillmere Kicks/909 Kick" },
+        { "Default", -1, "909 Kick" },
+        { "808 Kick", -1, last },
+        { "Quillmere Kicks/Wanna Kick", 1, first },
+        { "Not Listed/Anywhere", 1, first },
+        { "Not Listed/Anywhere", -1, last },
+        { "", 1, first },
+        { "default", -1, last }, // names match exactly, letter case included
+    };
+
+    for (const auto& c : cases)
+    {
+        rig.processor.presetName = c.from;
+        rig.editor.stepPreset (c.delta);
+        EXPECT_EQ (rig.processor.presetName, c.to) << c.from << " by " << c.delta;
+    }
+
+    // The arrows are bound to the steps.
+    rig.processor.presetName = "Default";
+    rig.editor.presetNextButton.onClick();
+    EXPECT_EQ (rig.processor.presetName, "Quillmere Kicks/909 Kick");
+    rig.editor.presetPrevButton.onClick();
+    EXPECT_EQ (rig.processor.presetName, "Default");
+}
+
+TEST (PluginEditorBoxes, TheClickArrowsStepThroughBuiltInFactoryAndUserClicksAndWrapAround)
+{
+    BoxesRig rig;
+    auto& p = rig.processor;
+
+    // Without user clicks, the step before the built-in click is the last factory click.
+    p.clearClickSample();
+    rig.editor.stepClick (-1);
+    EXPECT_EQ (p.clickName, "Click 11");
+    rig.editor.stepClick (1);
+    EXPECT_EQ (p.clickName, "Built-in click");
+
+    ASSERT_EQ (p.saveClickToLibrary ("Bright"), "");
+    ASSERT_EQ (p.saveClickToLibrary ("Snaps/Tight"), "");
+    rig.editor.refreshClickBox();
+
+    const struct
+    {
+        std::function<void()> makeCurrent;
+        int delta;
+        const char* to;
+    } cases[] {
+        { [&] { p.clearClickSample(); }, -1, "Snaps/Tight" },
+        { [&] { p.clearClickSample(); }, 1, "Click 1" },
+        { [&] { p.loadClickByName ("Snaps/Tight"); }, 1, "Built-in click" },
+        { [&] { p.loadFactoryClick ("Click 11"); }, 1, "Bright" },
+        { [&] { p.loadClickByName ("Bright"); }, -1, "Click 11" },
+        { [&] { p.loadFactoryClick ("Click 1"); }, -1, "Built-in click" },
+        { [&] { p.setBlankClick(); }, 1, "Built-in click" },
+        { [&] { p.setBlankClick(); }, -1, "Snaps/Tight" },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.makeCurrent();
+        const auto from = p.clickName;
+        rig.editor.stepClick (c.delta);
+        EXPECT_EQ (p.clickName, c.to) << "from \"" << from << "\" by " << c.delta;
+    }
+
+    p.clearClickSample();
+    rig.editor.clickNextButton.onClick();
+    EXPECT_EQ (p.clickName, "Click 1");
+    rig.editor.clickPrevButton.onClick();
+    EXPECT_EQ (p.clickName, "Built-in click");
+}
+
+TEST (PluginEditorBoxes, SavingWritesThePresetOrClickAndReportsFailuresAsToasts)
+{
+    BoxesRig rig;
+    auto& editor = rig.editor;
+    const auto presets = PelloryProcessor::presetDirectory();
+
+    // Success: the file, the box showing it, the toast.
+    EXPECT_TRUE (editor.savePresetAs ("Mine/New Kick"));
+    EXPECT_TRUE (presets.getChildFile ("Mine/New Kick.qvpreset").existsAsFile());
+    EXPECT_EQ (editor.getToastText(), "PRESET SAVED");
+    EXPECT_EQ (editor.presetBox.getText(), "New Kick");
+    EXPECT_EQ (editor.presetNames[editor.presetBox.getSelectedId() - 1], "Mine/New Kick");
+
+    EXPECT_TRUE (editor.saveClickAs ("Snaps/Tight"));
+    EXPECT_TRUE (PelloryProcessor::clickDirectory().getChildFile ("Snaps/Tight.wav").existsAsFile());
+    EXPECT_EQ (editor.getToastText(), "CLICK SAVED");
+    EXPECT_EQ (editor.clickBox.getSelectedId(), 1000);
+
+    // Failures: the prefix and the processor's reason in upper case; the library is untouched.
+    ASSERT_TRUE (presets.getChildFile ("Blocked").replaceWithText ("not a folder"));
+
+    const struct
+    {
+        bool isClick;
+        const char* typed;
+        const char* toastStart;
+    } failures[] {
+        { false, "  ", "COULD NOT SAVE THE PRESET: TYPE A NAME FOR THE PRESET" },
+        { false, "Blocked/Kick", "COULD NOT SAVE THE PRESET: " },
+        { true, "///", "COULD NOT SAVE THE CLICK: TYPE A NAME FOR THE CLICK" },
+    };
+
+    for (const auto& f : failures)
+    {
+        const auto presetsBefore = rig.processor.listPresets();
+        const auto clicksBefore = rig.processor.listClicks();
+        const auto reason = f.isClick ? rig.processor.saveClickToLibrary (f.typed) : rig.processor.savePreset (f.typed);
+        ASSERT_TRUE (reason.isNotEmpty()) << f.typed;
+
+        const auto saved = f.isClick ? editor.saveClickAs (f.typed) : editor.savePresetAs (f.typed);
+        EXPECT_FALSE (saved) << f.typed;
+        EXPECT_TRUE (editor.getToastText().startsWith (f.toastStart)) << editor.getToastText();
+        EXPECT_EQ (editor.getToastText(),
+                   (f.isClick ? "COULD NOT SAVE THE CLICK: " : "COULD NOT SAVE THE PRESET: ") + reason.toUpperCase());
+        EXPECT_EQ (rig.processor.listPresets(), presetsBefore);
+        EXPECT_EQ (rig.processor.listClicks(), clicksBefore);
+    }
+
+    EXPECT_EQ (rig.processor.presetName, "Mine/New Kick");
+    EXPECT_EQ (PelloryEditor::saveFailureReport (true, "There is no click to save"),
+               "Tolvane could not save the click: There is no click to save  " + PelloryProcessor::presetDirProblem());
+}
+
+TEST (PluginEditorBoxes, TheSavePanelLaysOutItsFieldAndRunsTheSameActionFromSaveAndReturn)
+{
+    juce::StringArray saved;
+    auto panel = PelloryEditor::createSavePanel ("CLICK NAME   (Folder/Name makes a category)", "My click",
+                                                 [&] (const juce::String& text) { saved.add (text); });
+
+    EXPECT_EQ (panel->getName(), "panel");
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 280, 96));
+
+    juce::Label* caption = nullptr;
+    juce::TextEditor* field = nullptr;
+    juce::TextButton* save = nullptr;
+
+    for (auto* child : panel->getChildren())
+    {
+        if (auto* l = dynamic_cast<juce::Label*> (child)) caption = l;
+        if (auto* t = dynamic_cast<juce::TextEditor*> (child)) field = t;
+        if (auto* b = dynamic_cast<juce::TextButton*> (child)) save = b;
+    }
+
+    ASSERT_TRUE (caption != nullptr && field != nullptr && save != nullptr);
+    EXPECT_EQ (caption->getBounds(), juce::Rectangle<int> (14, 12, 252, 16));
+    EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (14, 28, 174, 28));
+    EXPECT_EQ (save->getBounds(), juce::Rectangle<int> (196, 28, 70, 28));
+    EXPECT_EQ (save->getButtonText(), "SAVE");
+    EXPECT_EQ (field->getText(), "My click");
+
+    field->setText ("Snaps/Tight");
+    field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    field->setText ("Other");
+    save->onClick();
+    EXPECT_EQ (saved, juce::StringArray ({ "Snaps/Tight", "Other" }));
+
+    // Too small a panel collapses its parts instead of giving them negative sizes.
+    panel->setSize (10, 10);
+    for (auto* child : panel->getChildren())
+        EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0);
+}
+
+TEST (PluginEditorBoxes, TheClickSavePanelProposesAName)
+{
+    BoxesRig rig;
+
+    const std::pair<const char*, const char*> cases[] {
+        { "Built-in click", "My click" },
+        { " ", "My click" },
+        { "", "My click" },
+        { "Kick A (top)", "Kick A" },
+        { "Snaps/Tight", "Snaps/Tight" },
+        { "Click 3", "Click 3" },
+    };
+
+    for (const auto& [current, proposed] : cases)
+    {
+        rig.processor.clickName = current;
+        EXPECT_EQ (rig.editor.proposedClickName(), proposed) << "\"" << current << "\"";
+    }
+}
+
+TEST (PluginEditorBoxes, AFolderThatCannotBeMadeIsReported)
+{
+    BoxesRig rig;
+    const auto blocker = PelloryProcessor::presetDirectory().getChildFile ("plain-file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+
+    rig.editor.showFolder (blocker.getChildFile ("Sub"));
+    EXPECT_EQ (rig.editor.getToastText(),
+               "CANNOT CREATE THE FOLDER: " + blocker.getChildFile ("Sub").getFullPathName().toUpperCase());
+}
