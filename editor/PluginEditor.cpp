@@ -114,7 +114,7 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
     refreshPresetBox();
 
     // 9. TODO(import): the IMPORT dialog and the import panel.
-    for (auto* button : { &initButton, &importButton, &playButton, &exportButton })
+    for (auto* button : std::initializer_list<juce::TextButton*> { &initButton, &importButton, &playButton, &exportButton })
         addAndMakeVisible (*button);
 
     // 10. Curve tabs.

@@ -4,6 +4,7 @@
 
 #include "editor/ArrowButton.h"
 #include "editor/EnvelopeEditor.h"
+#include "editor/ExportButton.h"
 #include "editor/Fader.h"
 #include "editor/KickLookAndFeel.h"
 #include "editor/Knob.h"
@@ -25,6 +26,8 @@ class PelloryProcessor;
     Message thread only, except parameterChanged, which may run on any thread.
 */
 class PelloryEditor : public juce::AudioProcessorEditor,
+                      public juce::FileDragAndDropTarget,
+                      public juce::TextDragAndDropTarget,
                       private juce::Timer,
                       private juce::AudioProcessorValueTreeState::Listener
 {
@@ -139,6 +142,36 @@ public:
         note with sharps and octave (MIDI 60 = C3), then two blanks and the signed cents when they
         are not 0, such as "G0  +35 ct". An empty pitch curve counts as 50 Hz. */
     static juce::String rootText (const EnvelopeSet& set, float pitchOffsetSemitones);
+
+    //==============================================================================
+    // Files and texts dropped on the window (PluginEditorDragDrop.cpp).
+
+    /** True when the list names an audio file or is the placeholder of a drag whose files are
+        only promised ("<pending-file-drag>"); false for an empty list. */
+    bool isInterestedInFileDrag (const juce::StringArray& names) override;
+
+    /** Takes the first dropped name that is an existing file: on the CLICK column it becomes the
+        click layer, anywhere else it goes to the import panel. In draw mode the drop is refused
+        with the draw notice and a toast.
+        @param x, y  the drop position in window pixels
+    */
+    void filesDropped (const juce::StringArray& names, int x, int y) override;
+
+    /** True for the placeholder of an unreadable drop ("<unreadable-drag> ...") and for a text
+        that names an audio file (see fileFromDraggedText), whether or not the file exists. */
+    bool isInterestedInTextDrag (const juce::String& text) override;
+
+    /** An unreadable drop shows what it carried in a toast; a text naming an existing file is
+        dropped as that file at the same position. */
+    void textDropped (const juce::String& text, int x, int y) override;
+
+    /** True when a name ends, ignoring case, in .wav, .aif, .aiff, .flac, .mp3 or .ogg. */
+    static bool isAudioFileName (const juce::String& name);
+
+    /** The file a dragged text names: its first line, trimmed and unquoted, as a file URL
+        ("file://...", escapes decoded) or a path beginning with "/" or "~" (the home folder).
+        Anything else, relative paths and other URLs included, gives an empty File. */
+    static juce::File fileFromDraggedText (const juce::String& text);
 
     //==============================================================================
     /** The keytrack strip's open and close animation: eases stripHeight from its start to its
@@ -544,8 +577,8 @@ public:
     juce::TextButton clickPrevButton { juce::String::fromUTF8 ("\xe2\x80\xb9") },
                      clickNextButton { juce::String::fromUTF8 ("\xe2\x80\xba") };
 
-    // TODO(export): the EXPORT button that also drags the WAV out of the window.
-    juce::TextButton exportButton { "EXPORT" };
+    /** EXPORT: a click saves the kick as a WAV file, a drag carries the WAV out of the window. */
+    ExportButton exportButton { processor };
 
     juce::TextButton pitchTab { "PITCH" }, ampTab { "AMP" }, clickTab { "CLICK" },
                      distTab { "DIST" }, harmTab { "HARM" };

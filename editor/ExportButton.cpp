@@ -1,0 +1,66 @@
+#include "editor/ExportButton.h"
+#include "processor/PluginProcessor.h"
+
+ExportButton::ExportButton (PelloryProcessor& p)
+    : juce::TextButton ("EXPORT"),
+      processor (p)
+{
+}
+
+ExportButton::~ExportButton() = default;
+
+void ExportButton::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragStarted)
+        return;
+
+    if (juce::roundToInt (e.mouseDownPosition.getDistanceFrom (e.position)) <= clickSlopPixels)
+        return;
+
+    dragStarted = true;
+    const auto rendered = processor.exportToWav (-1);
+
+    if (rendered.existsAsFile())
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ rendered.getFullPathName() }, false, this,
+                                                                    [] {});
+}
+
+void ExportButton::mouseUp (const juce::MouseEvent& e)
+{
+    if (dragStarted)
+    {
+        dragStarted = false;
+        setState (juce::Button::buttonNormal);
+        return;
+    }
+
+    juce::TextButton::mouseUp (e);
+
+    if (getLocalBounds().contains (e.getPosition()))
+        openSaveDialog();
+}
+
+void ExportButton::openSaveDialog()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Export kick as WAV",
+                                                   juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+                                                       .getChildFile ("Tolvane.wav"),
+                                                   "*.wav", true, false, nullptr);
+
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [this] (const juce::FileChooser& fc) { saveChosenFile (fc.getResult()); });
+}
+
+void ExportButton::saveChosenFile (const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty())
+        return;
+
+    const auto rendered = processor.exportToWav (-1);
+    if (! rendered.existsAsFile())
+        return;
+
+    chosen.deleteFile();
+    rendered.copyFileTo (chosen);
+}
