@@ -178,14 +178,10 @@ void PelloryEditor::pollLibraries()
         return;
 
     if (processor.listPresets() != presetNames)
-    {
-        // TODO(presets): refreshPresetBox() rebuilds the box from the library.
-    }
+        refreshPresetBox();
 
     if (processor.listClicks() != userClickNames)
-    {
-        // TODO(clicks): refreshClickBox() rebuilds the box from the library.
-    }
+        refreshClickBox();
 }
 
 juce::String PelloryEditor::rootText (const EnvelopeSet& set, float pitchOffsetSemitones)

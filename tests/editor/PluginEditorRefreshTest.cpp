@@ -221,3 +221,36 @@ TEST (PluginEditorRefresh, TheClickAndPresetBoxesShowTheLoadedNames)
     EXPECT_EQ (e.presetBox.getSelectedId(), 0);
     EXPECT_EQ (e.presetBox.getText(), "Boom");
 }
+
+TEST (PluginEditorRefresh, EveryFortiethTickRebuildsABoxWhoseLibraryChangedOnDisk)
+{
+    RefreshWindow w;
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+
+    const auto before = e.userClickNames;
+    const auto clicks = PelloryProcessor::clickDirectory();
+    ASSERT_TRUE (clicks.isDirectory());
+    auto wav = clicks.getChildFile ("Poll/Tick.wav");
+    ASSERT_TRUE (wav.getParentDirectory().createDirectory());
+    {
+        juce::AudioBuffer<float> audio (1, 2205);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, 0.5f * std::sin (0.2f * (float) i) * std::exp (-(float) i / 400.0f));
+
+        auto stream = wav.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.release(), 44100.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    for (int i = 0; i < 39; ++i)
+        w.tick();
+    EXPECT_EQ (e.userClickNames, before);
+
+    w.tick();
+    EXPECT_TRUE (e.userClickNames.contains ("Poll/Tick"));
+    EXPECT_EQ (e.userClickNames, w.processor.listClicks());
+}
