@@ -81,11 +81,11 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
     playButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff4cc4a6u));
     playButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff10231cu));
     playButton.onClick = [this] { processor.triggerNote (processor.stateCache.keyHome.load(), 1.0f); };
-    initButton.onClick = [] {}; // TODO(init): INIT with its confirmation box.
+    initButton.onClick = [this] { initClicked(); };
 
     // 5. Undo and redo.
-    undoButton.onClick = [this] { processor.undo(); envelopeEditor.refreshFromProcessor(); };
-    redoButton.onClick = [this] { processor.redo(); envelopeEditor.refreshFromProcessor(); };
+    undoButton.onClick = [this] { processor.undo(); envelopeEditor.refreshFromProcessor(); updateUndoRedoButtons(); };
+    redoButton.onClick = [this] { processor.redo(); envelopeEditor.refreshFromProcessor(); updateUndoRedoButtons(); };
     addAndMakeVisible (undoButton);
     addAndMakeVisible (redoButton);
 
@@ -133,7 +133,7 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
         addAndMakeVisible (*tab);
     }
 
-    // 11. ROOT and 0 CT. TODO(root): tuning to a typed note and the 0 CT snap.
+    // 11. ROOT and 0 CT.
     rootCaption.setText ("ROOT", juce::dontSendNotification);
     rootCaption.setFont (captionFont());
     rootCaption.setColour (juce::Label::textColourId, captionColour);
@@ -142,6 +142,8 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
     rootLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff1b1d20u));
     rootLabel.setColour (juce::Label::textWhenEditingColourId, textColour);
     rootLabel.setEditable (false, true, false);
+    rootLabel.onTextChange = [this] { applyTypedRoot(); };
+    zeroCentsButton.onClick = [this] { snapRootToSemitone(); };
     addAndMakeVisible (rootCaption);
     addAndMakeVisible (rootLabel);
     addAndMakeVisible (zeroCentsButton);

@@ -88,6 +88,35 @@ public:
     */
     void selectCurve (int curveId);
 
+    /** The INIT button: doInit at once when the user switched the confirmation off, otherwise
+        the confirmation box. */
+    void initClicked();
+
+    /** The confirmation box's RESET: with dontAskAgain the confirmation is switched off for good
+        (the settings key "initConfirmOff" is written at once); then doInit, whether or not the
+        write succeeded. */
+    void confirmInit (bool dontAskAgain);
+
+    /** INIT itself: leaves draw mode with the curve editor's tools reset, starts a clean kick
+        (which empties both undo stacks) and brings the window in line with it. */
+    void doInit();
+
+    /** The ROOT label's text-changed action: tunes the kick's root to a typed note name with an
+        optional octave (C3 is MIDI 60; flats read as the equal sharps) or a typed frequency above
+        10 Hz. A text that names nothing, or a note of 0 or less, changes nothing. */
+    void applyTypedRoot();
+
+    /** The MIDI note a typed ROOT text names (fractional for a frequency), or 0 when it names
+        none. See applyTypedRoot. */
+    static double noteForTypedRoot (const juce::String& text);
+
+    /** "0 CT": tunes the kick's root to the nearest whole semitone. */
+    void snapRootToSemitone();
+
+    /** Enables undo exactly when the processor has an undo step and redo when it has a redo
+        step, and repaints both. */
+    void updateUndoRedoButtons();
+
     /** Shows the mode switch and DRAW as the kick's mode asks.
         @param force  store the mode seen; without it a changed mode lays the window out again
     */
