@@ -480,6 +480,9 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
     if (isSwitchOn ("TOLVANE_LOCKTIP"))
         editor.showLockTip();
 
+    if (isSwitchOn ("TOLVANE_INIT"))
+        editor.doInit();
+
     if (const auto name = variable ("TOLVANE_PRESET"); name.isNotEmpty())
     {
         processor.loadPreset (name);

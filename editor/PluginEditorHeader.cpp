@@ -52,8 +52,9 @@ void PelloryEditor::doInit()
     // 4. A clean kick, with both undo stacks emptied.
     processor.initPreset();
 
-    // 5. TODO(presets): refresh the preset box.
+    // 5.
     envelopeEditor.refreshFromProcessor();
+    refreshPresetBox();
     updateModeLayout (true);
     resized();
     updateUndoRedoButtons();

@@ -55,10 +55,7 @@ void PelloryEditor::timerCallback()
     pollLibraries();
     refreshRootText();
 
-    undoButton.setEnabled (! processor.undoStack.empty());
-    redoButton.setEnabled (! processor.redoStack.empty());
-    undoButton.repaint();
-    redoButton.repaint();
+    updateUndoRedoButtons();
 
     refreshPresetBoxText();
 

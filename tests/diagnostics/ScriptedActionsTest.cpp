@@ -283,3 +283,27 @@ TEST (ScriptedActions, TheWindowsOwnTimerRunsTheScriptOnceShortlyAfterOpening)
 
     processor.editorBeingDeleted (editor.get());
 }
+
+TEST (ScriptedActions, InitStartsACleanKickWithoutTheConfirmation)
+{
+    ScriptedWindow w;
+    ASSERT_FALSE (w.editor->initConfirmOff);
+    w.processor.pushUndo (false);
+    w.processor.setParam ("pitchOffset", 5.0f);
+    w.processor.setParam ("distAmt", 0.8f);
+
+    {
+        EnvironmentVariable init { "TOLVANE_INIT", "true" };
+        ScriptedActions::onTimerTick (*w.editor, 2);
+        EXPECT_EQ (w.plain ("pitchOffset"), 5.0f);
+    }
+
+    EnvironmentVariable init { "TOLVANE_INIT", "1" };
+    ScriptedActions::onTimerTick (*w.editor, 2);
+
+    EXPECT_EQ (w.plain ("pitchOffset"), 0.0f);
+    EXPECT_NEAR (w.plain ("distAmt"), 0.3f, 1.0e-6f);
+    EXPECT_NEAR (w.processor.getEnvelopes()->pitch.points.back().v, 65.406f, 0.001f);
+    EXPECT_TRUE (w.processor.undoStack.empty());
+    EXPECT_FALSE (w.editor->initConfirmOff);
+}
