@@ -360,6 +360,54 @@ public:
     void gluePhase (double from, double to);
 
     //==============================================================================
+    // Draw mode, tools and stroke capture (EnvelopeEditorDraw.cpp)
+
+    /** Switches draw mode. A change empties the stroke and the selection and sets the cursor;
+        leaving draw mode also shows the whole kick again. The chosen tool is kept. */
+    void setDrawMode (bool on);
+
+    /** Opens the tool menu under the tool button, asynchronously; its result goes to
+        chooseTool. */
+    void showToolMenu();
+
+    /** Carries out the tool menu's result: item 1..5 chooses the tool of that number plus one;
+        0 (dismissed) changes nothing. The visible span is not checked here; the next stroke
+        checks it. */
+    void chooseTool (int menuResult);
+
+    /** The icon of a tool as a path drawable in icon units around the origin (about -8..8.5). */
+    static std::unique_ptr<juce::Drawable> toolIcon (DrawTool tool, juce::Colour colour);
+
+    /** The mouse cursor of a tool, made once for all tools the first time one is asked for and
+        kept until JUCE shuts down; GLUE has the standard crosshair. */
+    static const juce::MouseCursor& toolCursor (DrawTool tool);
+
+    /** The tool a stroke would get with these modifier keys: ERASER with alt, else SMOOTH with
+        command, else the chosen tool. */
+    static DrawTool effectiveTool (const juce::ModifierKeys& mods, DrawTool chosen);
+
+    /** The widest visible span in ms of the kick in which a tool may start a stroke: 25 for
+        COMPLEX, 100 for SMOOTH, ERASER and FADE, 1e9 (no limit) for GLUE. */
+    static double drawLimitMs (DrawTool tool);
+
+    /** The visible span of the kick in ms: the times of viewEnd and viewStart on the current
+        axis, times the kick's length. */
+    double visibleSpanMs() const;
+
+    /** The visible span allows a tool to start a stroke: visibleSpanMs is at most the tool's
+        limit (give or take 0.001 ms of rounding in the view's positions). */
+    bool viewFitsTool (DrawTool tool) const;
+
+    /** The tool button's rectangle, component pixels: 118 x 16 px at the plot's top right. */
+    juce::Rectangle<float> toolButtonArea() const;
+
+    /** The current stroke as a polyline for a tool, in (seconds, amplitude), ordered by time.
+        FADE and GLUE keep only the stroke's two ends; the other tools keep one point per pixel
+        column (the latest pass over it) with the amplitudes smoothed (2 passes, SMOOTH at least
+        6). A first point within 3 px of the plot's left edge moves to time 0. */
+    std::vector<std::pair<float, float>> strokePolyline (DrawTool tool) const;
+
+    //==============================================================================
     /** Draws the editor. (EnvelopeEditorPaint.cpp) */
     void paint (juce::Graphics&) override;
 
@@ -392,6 +440,26 @@ private:
 
     /** Gives the value box its return, escape and focus-lost actions. (EnvelopeEditorKeys.cpp) */
     void connectValueBox();
+
+    /** A press in draw mode on the tool button, the region strip or (unless it is a popup click)
+        the plot: opens the tool menu, ignores the press or starts a stroke.
+        @returns  false when the press is not draw mode's and runs as outside draw mode
+        (EnvelopeEditorDraw.cpp) */
+    bool drawModeDown (const juce::MouseEvent&);
+
+    /** A drag in draw mode: adds a point to a stroke in progress. (EnvelopeEditorDraw.cpp) */
+    void drawModeDrag (const juce::MouseEvent&);
+
+    /** A release in draw mode: hands the finished stroke to the glue or the drawn-wave back end
+        and empties it. (EnvelopeEditorDraw.cpp) */
+    void drawModeUp();
+
+    /** The mouse cursor in draw mode: the tool's cursor over the plot, else the arrow.
+        (EnvelopeEditorDraw.cpp) */
+    void drawModeCursor (const juce::MouseEvent&);
+
+    /** The stroke point of a mouse position: (seconds from the kick's start, amplitude -1..1). */
+    std::pair<float, float> strokePointAt (juce::Point<float> position) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
 };

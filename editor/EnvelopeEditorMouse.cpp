@@ -105,7 +105,10 @@ void EnvelopeEditor::mouseMove (const juce::MouseEvent& e)
     }
 
     if (drawMode)
+    {
+        drawModeCursor (e);
         return;
+    }
 
     setMouseCursor (p >= 0 ? juce::MouseCursor::DraggingHandCursor
                            : h >= 0 ? juce::MouseCursor::UpDownResizeCursor
@@ -134,9 +137,7 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
     if (drawMode)
     {
         // The tool button, the region strip and strokes in the plot belong to draw mode.
-        if (inside (pos, plotRight - 118.0f, plotRight, 20.0f, 36.0f)
-            || inside (pos, plotLeft, plotRight, 10.0f, 30.0f)
-            || (! popup && inside (pos, plotLeft, plotRight, 36.0f, plotBottom)))
+        if (drawModeDown (e))
             return;
     }
     else
@@ -290,7 +291,10 @@ void EnvelopeEditor::mouseDrag (const juce::MouseEvent& e)
     }
 
     if (drawMode)
+    {
+        drawModeDrag (e);
         return;
+    }
 
     if (regionDrag >= 0)
     {
@@ -440,6 +444,7 @@ void EnvelopeEditor::mouseUp (const juce::MouseEvent&)
     }
     else if (drawMode)
     {
+        drawModeUp();
     }
     else if (regionDrag >= 0)
     {

@@ -58,20 +58,6 @@ namespace
         return 0.0f;
     }
 
-    /** Visible span of the view in ms beyond which a tool cannot draw; 0 for no limit. */
-    float drawLimitMs (EnvelopeEditor::DrawTool tool)
-    {
-        switch (tool)
-        {
-            case EnvelopeEditor::DrawTool::complex: return 25.0f;
-            case EnvelopeEditor::DrawTool::smooth:
-            case EnvelopeEditor::DrawTool::eraser:
-            case EnvelopeEditor::DrawTool::fade:    return 100.0f;
-            case EnvelopeEditor::DrawTool::glue:
-            default:                                return 0.0f;
-        }
-    }
-
     const char* toolHint (EnvelopeEditor::DrawTool tool)
     {
         switch (tool)
@@ -152,7 +138,6 @@ void EnvelopeEditor::paint (juce::Graphics& g)
     const auto viewWidth = viewEnd - viewStart;
     const auto startMs = axisToTime (viewStart) * lengthNow;
     const auto endMs = axisToTime (viewEnd) * lengthNow;
-    const auto spanMs = endMs - startMs;
 
     // Background.
     g.fillAll (background);
@@ -260,7 +245,7 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         g.strokePath (wavePath, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    // Draw-mode header. The tool icon and the stroke preview come with the draw tools.
+    // Draw-mode header: frame, centre line, hint, tool button and the stroke preview.
     if (drawMode)
     {
         g.setColour (juce::Colour (0x594cc4a6));
@@ -274,10 +259,9 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xe64cc4a6));
         g.drawText ("DRAW", 60, 42, 60, 14, juce::Justification::centredLeft, false);
 
-        const auto limit = drawLimitMs (drawTool);
         g.setFont (sans (9.5f, false));
         g.setColour (juce::Colour (0xd99aa0a6));
-        g.drawText (limit > 0.0f && spanMs > limit ? "zoom in to 25 ms or less to draw" : toolHint (drawTool),
+        g.drawText (! viewFitsTool (drawTool) ? "zoom in to 25 ms or less to draw" : toolHint (drawTool),
                     60, 56, 460, 12, juce::Justification::centredLeft, false);
 
         const juce::Rectangle<float> button (right - 118.0f, 20.0f, 118.0f, 16.0f);
@@ -285,6 +269,9 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         g.fillRoundedRectangle (button, 4.0f);
         g.setColour (juce::Colour (0xff3a3e44));
         g.drawRoundedRectangle (button, 4.0f, 1.0f);
+
+        if (auto icon = toolIcon (drawTool, accent))
+            icon->draw (g, 1.0f, juce::AffineTransform::scale (0.75f).translated (right - 106.0f, 28.0f));
 
         g.setFont (sans (9.5f, true));
         g.setColour (textBright);
@@ -297,6 +284,69 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         chevron.lineTo (right - 6.0f, 26.0f);
         g.setColour (textDim);
         g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+        // The stroke in progress, as the tool will take it.
+        const auto line = strokePolyline (strokeTool);
+
+        if (line.size() >= 2)
+        {
+            const auto seconds = std::max (lengthNow / 1000.0f, 0.01f);
+            const auto halfHeight = std::max (1.0f, plotH / 2.0f - 2.0f);
+            const auto mapped = [&] (std::pair<float, float> point)
+            {
+                return juce::Point<float> (timeToX (point.first / seconds), middle - point.second * halfHeight);
+            };
+
+            const auto soft = [] (float thickness)
+            {
+                return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+            };
+
+            juce::Path polyline;
+            polyline.startNewSubPath (mapped (line.front()));
+
+            for (size_t i = 1; i < line.size(); ++i)
+                polyline.lineTo (mapped (line[i]));
+
+            if (strokeTool == DrawTool::eraser)
+            {
+                g.setColour (juce::Colour (0x599aa0a6));
+                g.strokePath (polyline, soft (22.0f));
+                g.setColour (juce::Colour (0xb2e8eaed));
+                g.strokePath (polyline, soft (1.0f));
+            }
+            else if (strokeTool == DrawTool::fade)
+            {
+                const auto xa = mapped (line.front()).x;
+                const auto xb = mapped (line.back()).x;
+                const auto fadeOut = stroke.back().first < stroke.front().first;
+
+                g.setColour (juce::Colour (0x1f4cc4a6));
+                g.fillRect (juce::Rectangle<float> (xa, plotTop, xb - xa, plotH));
+                g.setColour (accent);
+                g.drawLine (juce::Line<float> (xa, fadeOut ? plotTop : bottom, xb, fadeOut ? bottom : plotTop), 1.5f);
+            }
+            else if (strokeTool == DrawTool::glue)
+            {
+                const auto grab = mapped (stroke.front());
+                const auto targetX = mapped (stroke.back()).x;
+
+                g.setColour (accent);
+                g.fillEllipse (grab.x - 4.0f, grab.y - 4.0f, 8.0f, 8.0f);
+                g.drawArrow (juce::Line<float> (grab, { targetX, grab.y }), 2.0f, 9.0f, 9.0f);
+
+                if (plotH > 0.0f)
+                {
+                    g.setColour (juce::Colour (0x664cc4a6));
+                    g.fillRect (juce::Rectangle<float> ((float) (int) targetX, plotTop, 1.0f, plotH));
+                }
+            }
+            else
+            {
+                g.setColour (accent);
+                g.strokePath (polyline, soft (2.0f));
+            }
+        }
     }
 
     // Title of a knob curve.
