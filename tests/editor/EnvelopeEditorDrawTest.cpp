@@ -413,3 +413,37 @@ TEST_F (DrawMode, TheStrokeInProgressIsDrawnWhereTheMouseWent)
     EXPECT_NEAR (drawn.getFloatGreen(), 0xc4 / 255.0f, 0.08f);
     EXPECT_NEAR (drawn.getFloatRed(), 0x4c / 255.0f, 0.08f);
 }
+
+TEST_F (DrawMode, ASingleEraserClickSmoothsAboutTwentyTwoPixels)
+{
+    // A jagged stroke first, so that the click layer has something to smooth.
+    view (10, 30);
+    std::vector<std::pair<float, float>> jagged;
+
+    for (auto ms = 12.0f; ms <= 28.0f; ms += 0.1f)
+        jagged.emplace_back (ms, std::fmod (ms, 2.0f) < 1.0f ? 0.6f : -0.6f);
+
+    strokeThrough (jagged);
+    ASSERT_EQ (p.undoStack.size(), 1u);
+    const auto drawn = click();
+    const auto roughBefore = render();
+
+    // An alt-click (the eraser) at 20 ms: one stroke point, widened to 22 px for the back end.
+    editor->mouseDown (SyntheticMouse::at (*editor, xAt (20.0f), yAt (0.0f), alt));
+    editor->mouseUp (SyntheticMouse::at (*editor, xAt (20.0f), yAt (0.0f), Mods()));
+
+    EXPECT_TRUE (statuses.isEmpty()) << statuses.joinIntoString (" | ");
+    EXPECT_NE (click(), drawn);
+    EXPECT_EQ (p.undoStack.size(), 2u);
+
+    // 22 px of a 20 ms view are 0.75 ms: the step at 20 ms is smoothed, 2 ms away nothing
+    // changed.
+    const auto after = render();
+    float largestChange = 0.0f;
+
+    for (int k = sampleAt (19.7); k <= sampleAt (20.3); ++k)
+        largestChange = std::max (largestChange, std::abs (after.getSample (0, k) - roughBefore.getSample (0, k)));
+
+    EXPECT_GT (largestChange, 0.03f);
+    EXPECT_NEAR (after.getSample (0, sampleAt (22.5)), roughBefore.getSample (0, sampleAt (22.5)), 1.0e-4f);
+}
