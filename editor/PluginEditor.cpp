@@ -113,7 +113,8 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
     // 8.
     refreshPresetBox();
 
-    // 9. TODO(import): the IMPORT dialog and the import panel.
+    // 9. IMPORT opens the file dialog.
+    importButton.onClick = [this] { startImport(); };
     for (auto* button : std::initializer_list<juce::TextButton*> { &initButton, &importButton, &playButton, &exportButton })
         addAndMakeVisible (*button);
 
@@ -199,20 +200,23 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
     addAndMakeVisible (clickButton);
     addAndMakeVisible (clickBox);
 
-    // 18. The mode switch and the CLICK section's SAVE. TODO(import): switching the kick's mode.
+    // 18. The mode switch and the CLICK section's SAVE.
+    modeSwitch.onClick = [this] { toggleKickMode(); };
     addAndMakeVisible (modeSwitch);
     clickSaveButton.onClick = [this] { showClickSavePanel(); };
     addAndMakeVisible (clickSaveButton);
 
-    // 19. DRAW, shown for a SYNTHESIS kick. TODO(draw): entering and leaving draw mode.
+    // 19. DRAW, shown for a SYNTHESIS kick.
     drawButton.setClickingTogglesState (false);
+    drawButton.onClick = [this] { setDrawMode (! envelopeEditor.drawMode); };
     addChildComponent (drawButton);
 
     // 20. The curve editor's status texts and the phase-lock tip.
     envelopeEditor.onStatus = [this] (const juce::String& text) { showToast (text); };
     envelopeEditor.onLockedPoint = [this] { showLockTip(); };
 
-    // 21. TODO(import): the import panel, added hidden.
+    // 21. The import panel, added hidden.
+    addChildComponent (importPanel);
 
     // 22. Knobs that show a main curve when touched.
     const std::pair<Knob*, EnvelopeEditor::Target> tabKnobs[] {
@@ -264,7 +268,8 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
 
     // 28. Before onLogTimeChanged is set, so nothing is written back.
     envelopeEditor.setLogTime (startup.logTime);
-    // 29. TODO(init): the draw notice and the INIT confirmation, added hidden.
+    // 29. The draw notice, added hidden. TODO(init): the INIT confirmation, added hidden.
+    addChildComponent (drawNotice);
 
     // 30. See presses on every child too.
     addMouseListener (this, true);
@@ -295,8 +300,8 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
     regionBox.onFocusLost = [this] { regionBox.setVisible (false); };
     addChildComponent (regionBox);
 
-    // 34, 35. HELP and the tips; the time axis is stored from here on. TODO(draw): the draw
-    // notice's OK.
+    // 34, 35. HELP and the tips, the draw notice's OK; the time axis is stored from here on.
+    drawNotice.okButton.onClick = [this] { dismissDrawNotice(); };
     helpButton.onClick = [this] { helpToggleClicked(); };
     setHelpEnabled (startup.helpOn, false);
     envelopeEditor.onLogTimeChanged = [this] (bool logTime) { storeLogTime (logTime); };
@@ -392,7 +397,9 @@ void PelloryEditor::updateModeLayout (bool force)
         modeSwitch.setButtonText (modeText);
 
     drawButton.setVisible (synth);
-    // TODO(draw): leave draw mode when the kick is no longer SYNTHESIS.
+
+    if (! synth && envelopeEditor.drawMode)
+        setDrawMode (false);
 
     if (force)
     {
@@ -516,14 +523,30 @@ void PelloryEditor::mouseDown (const juce::MouseEvent& e)
         || component == &keytrackButton || component == &zeroCentsButton)
         processor.pushUndo (false);
 
-    // TODO(draw): the draw-mode guard that shows the draw notice.
+    // While drawing, a press elsewhere reminds the user once; the press still reaches its control.
+    if (envelopeEditor.drawMode && ! drawNotice.isVisible() && component != nullptr)
+    {
+        const auto within = [component] (juce::Component& c) { return component == &c || c.isParentOf (component); };
+        const bool exempt = within (envelopeEditor) || within (drawNotice) || component == &drawButton
+                            || component == &playButton || component == &presetSaveButton
+                            || component == &clickSaveButton || component == &undoButton || component == &redoButton;
+        // TODO(init): the INIT confirmation is exempt too.
+
+        if (! exempt)
+            showDrawNotice();
+    }
 }
 
 bool PelloryEditor::keyPressed (const juce::KeyPress& key)
 {
-    // TODO(import): Escape hides a visible import panel.
     const auto mods = key.getModifiers();
     const bool plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
+
+    if (plain && key.getKeyCode() == juce::KeyPress::escapeKey && importPanel.isVisible())
+    {
+        importPanel.setVisible (false);
+        return true;
+    }
 
     if (plain && (key.getKeyCode() == juce::KeyPress::backspaceKey || key.getKeyCode() == juce::KeyPress::deleteKey))
         return envelopeEditor.keyPressed (key);
@@ -637,8 +660,10 @@ void PelloryEditor::resized()
     updateModeLayout (true);
     generic.setBounds (getLocalBounds());
 
-    // TODO(import): the import panel over the whole window; TODO(draw): the draw notice and the
-    // INIT confirmation centred on the curve editor.
+    // The overlays: the import panel over the whole window, the draw notice centred on the curve
+    // editor. TODO(init): the INIT confirmation, 400 x 118, centred there too.
+    importPanel.setBounds (getLocalBounds());
+    drawNotice.setBounds (envelopeArea.getCentreX() - 190, envelopeArea.getCentreY() - 59, 380, 118);
 }
 
 void PelloryEditor::layoutHeader()

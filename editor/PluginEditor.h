@@ -117,6 +117,40 @@ public:
         step, and repaints both. */
     void updateUndoRedoButtons();
 
+    //==============================================================================
+    /** The IMPORT button: refused with the draw notice while drawing, otherwise opens the file
+        dialog for one kick file, whose result goes to applyImportChoice. */
+    void startImport();
+
+    /** What the IMPORT dialog returns: an existing file that is not a folder opens the import
+        panel; anything else (a cancelled dialog, a missing file, a folder) does nothing. */
+    void applyImportChoice (const juce::File& chosen);
+
+    /** Shows the import panel for a new kick file, with the crossover at importSplit and the
+        sampler toggle off. */
+    void openImportPanel (const juce::File& file);
+
+    /** Hides the panel, stores its crossover into importSplit, and imports the pending file (or
+        re-analyses the loaded kick); a failure shows "IMPORT FAILED: " and the reason upper-case.
+        @param choice  1 SYNTHESIS, 0 SAMPLE (the sampler when the sampler toggle is on)
+    */
+    void applyImportPanel (int choice);
+
+    /** The mode switch: a SYNTHESIS kick becomes a SAMPLE kick of its own render; a kick that
+        still holds its source sample opens the panel for re-analysis; any other becomes a
+        SYNTHESIS kick of its own render. */
+    void toggleKickMode();
+
+    /** Enters or leaves the curve editor's draw mode; entering is granted only for a SYNTHESIS
+        kick and zooms onto the first 10 ms when the visible span exceeds the tool's limit. */
+    void setDrawMode (bool on);
+
+    /** Shows the draw notice once per entry into draw mode, unless the user switched it off. */
+    void showDrawNotice();
+
+    /** The draw notice's OK: remembers "Don't show this again" in the state, hides the notice. */
+    void dismissDrawNotice();
+
     /** Shows the mode switch and DRAW as the kick's mode asks.
         @param force  store the mode seen; without it a changed mode lays the window out again
     */
@@ -581,6 +615,60 @@ public:
     };
 
     //==============================================================================
+    /** The card over the whole window where an imported kick's treatment is chosen: SAMPLE or
+        SYNTHESIS with a crossover, or CANCEL. Also used to re-analyse the loaded kick.
+        (PluginEditorImport.cpp) */
+    class ImportPanel : public juce::Component
+    {
+    public:
+        explicit ImportPanel (PelloryEditor& owner);
+        ~ImportPanel() override;
+
+        /** Sets the texts and shows the panel in front with the keyboard focus.
+            @param reanalyse  the buttons read "TO SAMPLE" and "TO SYNTHESIS"
+        */
+        void show (const juce::String& title, const juce::String& subtitle, bool reanalyse);
+
+        /** Sets the crossover in Hz and its label, without notifying. */
+        void setCrossover (double hz);
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        juce::TextButton sampleButton { "SAMPLE" }, synthButton { "SYNTHESIS" }, cancelButton { "CANCEL" };
+        juce::ToggleButton samplerToggle { "NO CROSSOVER (SAMPLER)" };
+        juce::Slider crossover;
+        juce::Label crossoverLabel, crossoverValue;
+        juce::String title, subtitle;
+        PelloryEditor& editor;
+
+    private:
+        void samplerClicked();
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportPanel)
+    };
+
+    /** A small box over the curve editor with a message, a "don't show again" toggle, OK and an
+        optional CANCEL: the draw-mode notice, and with other texts the INIT confirmation.
+        (PluginEditorImport.cpp) */
+    class DrawNotice : public juce::Component
+    {
+    public:
+        DrawNotice();
+        ~DrawNotice() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        juce::Label message;
+        juce::ToggleButton dontShow { "Don't show this again" };
+        juce::TextButton okButton { "OK" }, cancelButton { "CANCEL" };
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrawNotice)
+    };
+
+    //==============================================================================
     // The window's members, in construction order. Public for the developer harness and tests.
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -666,6 +754,12 @@ public:
     juce::File pendingImportFile;
     bool reanalysePending = false;
     std::unique_ptr<juce::FileChooser> importChooser;
+
+    /** The import choice panel, hidden until a file is chosen or dropped. */
+    ImportPanel importPanel { *this };
+
+    /** The draw-mode notice, hidden until a press outside the curve editor while drawing. */
+    DrawNotice drawNotice;
 
     juce::ComboBox fxBox;
     std::unique_ptr<ComboBoxAttachment> fxAttachment;

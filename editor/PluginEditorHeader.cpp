@@ -43,7 +43,7 @@ void PelloryEditor::doInit()
     // 2. TODO(init): hide the confirmation box and the draw notice.
 
     // 3. Out of draw mode, DRAW unlit.
-    envelopeEditor.drawMode = false; // TODO(draw): EnvelopeEditor::setDrawMode (false)
+    envelopeEditor.setDrawMode (false);
     drawButton.setToggleState (false, juce::dontSendNotification);
     drawButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2e3136u));
     drawButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe8eaedu));

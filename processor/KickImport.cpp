@@ -298,6 +298,10 @@ juce::String PelloryProcessor::applyChoice (std::shared_ptr<const ClickSample> s
         return failure;
     }
 
+    // The kick is now split at the present crossover: the coming update has nothing to split
+    // again (which would record a second undo step for the one import).
+    cachedImportSplit = parameterValue ("importSplit");
+
     setSourceSample (std::move (sample));
     state.removeProperty (importedTopId, nullptr);
     stateVersion.fetch_add (1);
