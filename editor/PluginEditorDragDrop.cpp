@@ -60,9 +60,11 @@ void PelloryEditor::filesDropped (const juce::StringArray& names, int x, int y)
 {
     if (envelopeEditor.drawMode)
     {
+        // Shown here even when the user switched the notice off.
         drawNoticeShown = true;
-        // TODO(draw): untick the draw notice's "Don't show this again" and bring the notice to
-        // the front, even when it was switched off.
+        drawNotice.dontShow.setToggleState (false, juce::dontSendNotification);
+        drawNotice.setVisible (true);
+        drawNotice.toFront (false);
         showToast ("FINISH DRAWING FIRST (CLICK DRAW)");
         return;
     }
@@ -84,8 +86,7 @@ void PelloryEditor::filesDropped (const juce::StringArray& names, int x, int y)
         }
         else
         {
-            // TODO(import): openImportPanel (file), which asks how to import the kick.
-            pendingImportFile = file;
+            openImportPanel (file);
         }
 
         return;

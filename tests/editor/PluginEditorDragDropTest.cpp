@@ -56,7 +56,9 @@ TEST (PluginEditorDragDrop, DroppedFilesGoToTheClickOnTheClickColumnAndToTheImpo
     auto p = w.onOscColumn();
     e.filesDropped (names, p.x, p.y);
     EXPECT_EQ (e.pendingImportFile, w.wav);
+    EXPECT_TRUE (e.importPanel.isVisible());
     EXPECT_EQ (w.processor.clickName, clickBefore);
+    e.importPanel.setVisible (false);
 
     // On the CLICK column: the click layer, named by its file.
     e.pendingImportFile = juce::File();
@@ -64,6 +66,7 @@ TEST (PluginEditorDragDrop, DroppedFilesGoToTheClickOnTheClickColumnAndToTheImpo
     e.filesDropped (names, p.x, p.y);
     EXPECT_EQ (w.processor.clickName, "Snap Kick");
     EXPECT_EQ (e.pendingImportFile, juce::File());
+    EXPECT_FALSE (e.importPanel.isVisible());
     EXPECT_TRUE (e.getToastText().isEmpty());
 
     // A text file before the WAV is used as it comes: the click cannot read it.
@@ -83,12 +86,18 @@ TEST (PluginEditorDragDrop, DrawModeRefusesTheDrop)
     auto& e = *w.editor;
     const auto clickBefore = w.processor.clickName;
 
+    // Even a notice the user switched off comes back for a drop.
+    e.drawNoticeOff = true;
+    e.drawNotice.dontShow.setToggleState (true, juce::dontSendNotification);
     e.envelopeEditor.drawMode = true;
     const auto p = w.onClickColumn();
     e.filesDropped ({ w.wav.getFullPathName() }, p.x, p.y);
     e.textDropped (w.wav.getFullPathName(), w.onOscColumn().x, w.onOscColumn().y);
 
     EXPECT_TRUE (e.drawNoticeShown);
+    EXPECT_TRUE (e.drawNotice.isVisible());
+    EXPECT_FALSE (e.drawNotice.dontShow.getToggleState());
+    EXPECT_FALSE (e.importPanel.isVisible());
     EXPECT_EQ (e.getToastText(), "FINISH DRAWING FIRST (CLICK DRAW)");
     EXPECT_EQ (w.processor.clickName, clickBefore);
     EXPECT_EQ (e.pendingImportFile, juce::File());
