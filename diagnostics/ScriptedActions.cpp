@@ -468,6 +468,10 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
     if (importPath.isNotEmpty())
         importSample (editor, importPath, choice);
 
+    // The panel offers the imported path, not the panel variable's own value.
+    if (variable ("TOLVANE_PANEL").isNotEmpty())
+        editor.openImportPanel (pathOf (importPath));
+
     if (const auto tab = variable ("TOLVANE_TAB"); tab.isNotEmpty())
         selectNamedTab (editor, tab);
 
@@ -549,10 +553,20 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
     if (const auto curve = variable ("TOLVANE_CURVE"); curve.isNotEmpty())
         showKnobCurve (editor, curve);
 
+    if (variable ("TOLVANE_DRAW").isNotEmpty())
+        editor.setDrawMode (true);
+
     if (const auto tool = variable ("TOLVANE_TOOL"); tool.isNotEmpty())
     {
         curves.drawTool = (EnvelopeEditor::DrawTool) juce::jlimit (0, 4, integerOf (tool));
         curves.repaint();
+    }
+
+    // Shows the draw notice as it is, leaving its once-per-entry and switched-off flags alone.
+    if (isSwitchOn ("TOLVANE_DRAWNOTICE"))
+    {
+        editor.drawNotice.setVisible (true);
+        editor.drawNotice.toFront (false);
     }
 
     if (const auto on = variable ("TOLVANE_CLICKON"); on.isNotEmpty())

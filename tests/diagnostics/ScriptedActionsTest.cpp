@@ -307,3 +307,34 @@ TEST (ScriptedActions, InitStartsACleanKickWithoutTheConfirmation)
     EXPECT_TRUE (w.processor.undoStack.empty());
     EXPECT_FALSE (w.editor->initConfirmOff);
 }
+
+TEST (ScriptedActions, PanelDrawModeToolAndDrawNotice)
+{
+    {
+        // The panel without an import offers an empty file; the notice switch needs "1".
+        ScriptedWindow w;
+        EnvironmentVariable panel { "TOLVANE_PANEL", "/somewhere/else.wav" };
+        EnvironmentVariable notice { "TOLVANE_DRAWNOTICE", "yes" };
+
+        ScriptedActions::onTimerTick (*w.editor, 2);
+
+        EXPECT_TRUE (w.editor->importPanel.isVisible());
+        EXPECT_EQ (w.editor->pendingImportFile, juce::File());
+        EXPECT_EQ (w.editor->importPanel.subtitle, juce::String());
+        EXPECT_FALSE (w.editor->drawNotice.isVisible());
+    }
+
+    ScriptedWindow w;
+    EnvironmentVariable synth { "TOLVANE_SYNTH", "1" };
+    EnvironmentVariable draw { "TOLVANE_DRAW", "on" };
+    EnvironmentVariable tool { "TOLVANE_TOOL", "9" };
+    EnvironmentVariable notice { "TOLVANE_DRAWNOTICE", "1" };
+
+    ScriptedActions::onTimerTick (*w.editor, 2);
+
+    EXPECT_TRUE (w.editor->envelopeEditor.drawMode) << "the synthesised kick grants draw mode";
+    EXPECT_EQ (w.editor->envelopeEditor.drawTool, EnvelopeEditor::DrawTool::glue) << "the tool is clamped to 0..4";
+    EXPECT_TRUE (w.editor->drawNotice.isVisible());
+    EXPECT_FALSE (w.editor->drawNoticeShown);
+    EXPECT_FALSE (w.editor->drawNoticeOff);
+}
