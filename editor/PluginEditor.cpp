@@ -268,8 +268,16 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
 
     // 28. Before onLogTimeChanged is set, so nothing is written back.
     envelopeEditor.setLogTime (startup.logTime);
-    // 29. The draw notice, added hidden. TODO(init): the INIT confirmation, added hidden.
+    // 29. The draw notice and the INIT confirmation, added hidden.
     addChildComponent (drawNotice);
+    addChildComponent (initConfirm);
+    initConfirm.message.setText ("INIT starts a clean kick.\nEverything is reset, including the undo history. Continue?",
+                                 juce::dontSendNotification);
+    initConfirm.dontShow.setButtonText ("Don't ask again");
+    initConfirm.okButton.setButtonText ("RESET");
+    initConfirm.cancelButton.setVisible (true);
+    initConfirm.okButton.onClick = [this] { confirmInit (initConfirm.dontShow.getToggleState()); };
+    initConfirm.cancelButton.onClick = [this] { initConfirm.setVisible (false); };
 
     // 30. See presses on every child too.
     addMouseListener (this, true);
@@ -527,10 +535,9 @@ void PelloryEditor::mouseDown (const juce::MouseEvent& e)
     if (envelopeEditor.drawMode && ! drawNotice.isVisible() && component != nullptr)
     {
         const auto within = [component] (juce::Component& c) { return component == &c || c.isParentOf (component); };
-        const bool exempt = within (envelopeEditor) || within (drawNotice) || component == &drawButton
-                            || component == &playButton || component == &presetSaveButton
+        const bool exempt = within (envelopeEditor) || within (drawNotice) || within (initConfirm)
+                            || component == &drawButton || component == &playButton || component == &presetSaveButton
                             || component == &clickSaveButton || component == &undoButton || component == &redoButton;
-        // TODO(init): the INIT confirmation is exempt too.
 
         if (! exempt)
             showDrawNotice();
@@ -660,10 +667,11 @@ void PelloryEditor::resized()
     updateModeLayout (true);
     generic.setBounds (getLocalBounds());
 
-    // The overlays: the import panel over the whole window, the draw notice centred on the curve
-    // editor. TODO(init): the INIT confirmation, 400 x 118, centred there too.
+    // The overlays: the import panel over the whole window, the draw notice and the INIT
+    // confirmation centred on the curve editor.
     importPanel.setBounds (getLocalBounds());
     drawNotice.setBounds (envelopeArea.getCentreX() - 190, envelopeArea.getCentreY() - 59, 380, 118);
+    initConfirm.setBounds (envelopeArea.getCentreX() - 200, envelopeArea.getCentreY() - 59, 400, 118);
 }
 
 void PelloryEditor::layoutHeader()

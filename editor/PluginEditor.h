@@ -761,6 +761,9 @@ public:
     /** The draw-mode notice, hidden until a press outside the curve editor while drawing. */
     DrawNotice drawNotice;
 
+    /** The INIT confirmation, hidden until INIT is pressed while the confirmation is on. */
+    DrawNotice initConfirm;
+
     juce::ComboBox fxBox;
     std::unique_ptr<ComboBoxAttachment> fxAttachment;
 

@@ -15,10 +15,9 @@ void PelloryEditor::initClicked()
         return;
     }
 
-    // TODO(init): show the confirmation box (its toggle unticked, in front, without focus); its
-    // RESET calls confirmInit with the toggle's state and its CANCEL just hides it. Until the box
-    // exists INIT runs at once.
-    confirmInit (false);
+    initConfirm.dontShow.setToggleState (false, juce::dontSendNotification);
+    initConfirm.setVisible (true);
+    initConfirm.toFront (false);
 }
 
 void PelloryEditor::confirmInit (bool dontAskAgain)
@@ -40,7 +39,9 @@ void PelloryEditor::doInit()
     envelopeEditor.stroke.clear();
     envelopeEditor.repaint();
 
-    // 2. TODO(init): hide the confirmation box and the draw notice.
+    // 2.
+    initConfirm.setVisible (false);
+    drawNotice.setVisible (false);
 
     // 3. Out of draw mode, DRAW unlit.
     envelopeEditor.setDrawMode (false);

@@ -81,6 +81,7 @@ TEST (PluginEditorHeader, InitStartsACleanKickAndLeavesDrawMode)
     e.envelopeEditor.strokeTool = EnvelopeEditor::DrawTool::fade;
     e.envelopeEditor.stroke = { { 0.01f, 0.5f }, { 0.02f, -0.5f } };
     e.drawButton.setToggleState (true, juce::dontSendNotification);
+    e.drawNotice.setVisible (true);
     const int versionBefore = w.processor.stateVersion.load();
 
     e.initConfirmOff = true; // no confirmation box: INIT at once
@@ -96,6 +97,7 @@ TEST (PluginEditorHeader, InitStartsACleanKickAndLeavesDrawMode)
     EXPECT_FALSE (e.redoButton.isEnabled());
 
     EXPECT_FALSE (e.envelopeEditor.drawMode);
+    EXPECT_FALSE (e.drawNotice.isVisible());
     EXPECT_EQ (e.envelopeEditor.drawTool, EnvelopeEditor::DrawTool::complex);
     EXPECT_EQ (e.envelopeEditor.strokeTool, EnvelopeEditor::DrawTool::complex);
     EXPECT_TRUE (e.envelopeEditor.stroke.empty());
@@ -118,25 +120,53 @@ TEST (PluginEditorHeader, InitStartsACleanKickAndLeavesDrawMode)
     EXPECT_TRUE (e.redoButton.isEnabled());
 }
 
-TEST (PluginEditorHeader, DontAskAgainIsStoredAndLaterWindowsResetAtOnce)
+TEST (PluginEditorHeader, InitAsksFirstAndDontAskAgainIsStoredForLaterWindows)
 {
     HeaderWindow w;
     auto& e = *w.editor;
     EXPECT_FALSE (e.initConfirmOff);
+    EXPECT_FALSE (e.initConfirm.isVisible());
+    EXPECT_EQ (e.initConfirm.okButton.getButtonText(), "RESET");
+    EXPECT_EQ (e.initConfirm.dontShow.getButtonText(), "Don't ask again");
+    EXPECT_TRUE (e.initConfirm.cancelButton.isVisible());
+    EXPECT_EQ (e.initConfirm.getBounds().getCentre(), e.envelopeArea.getCentre());
+    EXPECT_EQ (e.initConfirm.getWidth(), 400);
+
+    // INIT shows the box with its toggle unticked and changes nothing yet; CANCEL just hides it.
+    editTheKick (w);
+    const auto steps = w.processor.undoStack.size();
+    e.initConfirm.dontShow.setToggleState (true, juce::dontSendNotification);
+    e.initButton.onClick();
+    EXPECT_TRUE (e.initConfirm.isVisible());
+    EXPECT_FALSE (e.initConfirm.dontShow.getToggleState());
+    EXPECT_EQ (w.plain ("pitchOffset"), 7.0f);
+
+    e.initConfirm.cancelButton.onClick();
+    EXPECT_FALSE (e.initConfirm.isVisible());
+    EXPECT_EQ (w.plain ("pitchOffset"), 7.0f);
+    EXPECT_EQ (w.processor.undoStack.size(), steps);
 
     // RESET without the toggle: INIT, and the choice is not stored.
-    editTheKick (w);
-    e.confirmInit (false);
+    e.initButton.onClick();
+    e.initConfirm.okButton.onClick();
     w.expectInitKick();
+    EXPECT_FALSE (e.initConfirm.isVisible());
     EXPECT_FALSE (e.initConfirmOff);
     EXPECT_FALSE (EditorSettings::read().initConfirmOff);
 
-    // RESET with "Don't ask again" ticked.
+    // RESET with "Don't ask again" ticked stores the choice; the next INIT needs no box.
     editTheKick (w);
-    e.confirmInit (true);
+    e.initButton.onClick();
+    e.initConfirm.dontShow.setToggleState (true, juce::dontSendNotification);
+    e.initConfirm.okButton.onClick();
     w.expectInitKick();
     EXPECT_TRUE (e.initConfirmOff);
     EXPECT_TRUE (EditorSettings::read().initConfirmOff);
+
+    editTheKick (w);
+    e.initButton.onClick();
+    EXPECT_FALSE (e.initConfirm.isVisible());
+    w.expectInitKick();
 
     // A window opened later reads the choice, and its INIT resets at once.
     PelloryProcessor other;
@@ -145,6 +175,7 @@ TEST (PluginEditorHeader, DontAskAgainIsStoredAndLaterWindowsResetAtOnce)
     other.pushUndo (false);
     other.setParam ("pitchOffset", 3.0f);
     later->initButton.onClick();
+    EXPECT_FALSE (later->initConfirm.isVisible());
     EXPECT_NEAR (other.parameters.getRawParameterValue ("pitchOffset")->load(), 0.0f, 1.0e-6f);
     EXPECT_TRUE (other.undoStack.empty());
     other.editorBeingDeleted (later.get());
