@@ -1,4 +1,5 @@
 #include "diagnostics/ScriptedActions.h"
+#include "diagnostics/StateSelfTest.h"
 
 #include "diagnostics/DiagnosticFiles.h"
 #include "diagnostics/PresetTools.h"
@@ -76,13 +77,7 @@ namespace
         }
         else
         {
-            SampleAnalysis::Settings settings;
-            settings.splitHz = 600.0f;
-            settings.mode = 0;
-            settings.maxSeconds = 3.0f;
-            settings.synthesis = false;
-            settings.minCrossingMs = 0.5f;
-            message = processor.importKickSample (ScriptedActions::pathOf (path), settings);
+            message = processor.importKickSample (ScriptedActions::pathOf (path), StateSelfTest::importSettings());
         }
 
         if (message.isNotEmpty())

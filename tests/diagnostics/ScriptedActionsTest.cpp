@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/ScopedHome.h"
 #include "support/ScratchFolder.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +14,6 @@
 
 namespace
 {
-    /** Sets an environment variable for the scope, or unsets it for a null value. */
-    class EnvironmentVariable
-    {
-    public:
-        EnvironmentVariable (const char* name, const juce::String& value) : variable (name)
-        {
-            if (const char* old = std::getenv (name))
-                previous = old;
-
-            ::setenv (name, value.toRawUTF8(), 1);
-        }
-
-        ~EnvironmentVariable()
-        {
-            if (previous.has_value())
-                ::setenv (variable, previous->c_str(), 1);
-            else
-                ::unsetenv (variable);
-        }
-
-    private:
-        const char* variable;
-        std::optional<std::string> previous;
-    };
-
     /** A processor with its window open and a scratch folder for the script's files. */
     struct ScriptedWindow
     {
@@ -66,8 +42,8 @@ TEST (ScriptedActions, TickTwoRunsTheSelfTestAndWritesItsReportWithoutFollowingA
     const auto runtime = w.scratch.getChildFile ("runtime");
     runtime.createDirectory();
     ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
-    EnvironmentVariable xdg { "XDG_RUNTIME_DIR", runtime.getFullPathName() };
-    EnvironmentVariable progress { "TOLVANE_STATETEST_PROGRESS", "" };
+    ScopedEnvironment xdg { "XDG_RUNTIME_DIR", runtime.getFullPathName() };
+    ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", "" };
 
     // Someone planted a link at the report path that points at a file of theirs.
     const auto victim = w.scratch.getChildFile ("victim.txt");
@@ -75,8 +51,8 @@ TEST (ScriptedActions, TickTwoRunsTheSelfTestAndWritesItsReportWithoutFollowingA
     const auto reportFile = w.scratch.getChildFile ("report.txt");
     ASSERT_EQ (::symlink (victim.getFullPathName().toRawUTF8(), reportFile.getFullPathName().toRawUTF8()), 0);
 
-    EnvironmentVariable sample { "TOLVANE_STATETEST", w.scratch.getChildFile ("absent.wav").getFullPathName() };
-    EnvironmentVariable out { "TOLVANE_STATETEST_OUT", reportFile.getFullPathName() };
+    ScopedEnvironment sample { "TOLVANE_STATETEST", w.scratch.getChildFile ("absent.wav").getFullPathName() };
+    ScopedEnvironment out { "TOLVANE_STATETEST_OUT", reportFile.getFullPathName() };
 
     // Only tick 2 runs the actions.
     ScriptedActions::onTimerTick (*w.editor, 1);
@@ -99,8 +75,8 @@ TEST (ScriptedActions, SwitchesActOnlyOnTheExactTextOneAndEmptyVariablesAreSkipp
     for (const juce::String value : { "", "true", "01", "1 ", " 1", "yes" })
     {
         ScriptedWindow w;
-        EnvironmentVariable logTime { "TOLVANE_LOGTIME", value };
-        EnvironmentVariable pitch { "TOLVANE_PITCH", "" };
+        ScopedEnvironment logTime { "TOLVANE_LOGTIME", value };
+        ScopedEnvironment pitch { "TOLVANE_PITCH", "" };
         const float pitchBefore = w.plain ("pitchOffset");
 
         ScriptedActions::onTimerTick (*w.editor, 2);
@@ -110,7 +86,7 @@ TEST (ScriptedActions, SwitchesActOnlyOnTheExactTextOneAndEmptyVariablesAreSkipp
     }
 
     ScriptedWindow w;
-    EnvironmentVariable logTime { "TOLVANE_LOGTIME", "1" };
+    ScopedEnvironment logTime { "TOLVANE_LOGTIME", "1" };
     w.editor->envelopeEditor.viewStart = 0.3f;
     w.editor->envelopeEditor.viewEnd = 0.4f;
 
@@ -124,10 +100,10 @@ TEST (ScriptedActions, SwitchesActOnlyOnTheExactTextOneAndEmptyVariablesAreSkipp
 TEST (ScriptedActions, ParameterListsRegionGainsTabsAndLengthSteps)
 {
     ScriptedWindow w;
-    EnvironmentVariable region { "TOLVANE_REGION", "1:-3,2:2,nothing,9:1" };
-    EnvironmentVariable params { "TOLVANE_PARAM", "outGain:-6,noSuchParam:3, velocity:0.2,skipped" };
-    EnvironmentVariable steps { "TOLVANE_LENGTHSTEPS", "100:400:3" };
-    EnvironmentVariable tab { "TOLVANE_TAB", "Amp" };
+    ScopedEnvironment region { "TOLVANE_REGION", "1:-3,2:2,nothing,9:1" };
+    ScopedEnvironment params { "TOLVANE_PARAM", "outGain:-6,noSuchParam:3, velocity:0.2,skipped" };
+    ScopedEnvironment steps { "TOLVANE_LENGTHSTEPS", "100:400:3" };
+    ScopedEnvironment tab { "TOLVANE_TAB", "Amp" };
     const float velocityBefore = w.plain ("velocity");
 
     ScriptedActions::onTimerTick (*w.editor, 2);
@@ -141,10 +117,10 @@ TEST (ScriptedActions, ParameterListsRegionGainsTabsAndLengthSteps)
     EXPECT_EQ (w.editor->envelopeEditor.target, EnvelopeEditor::Target::amp);
 
     ScriptedWindow one;
-    EnvironmentVariable single { "TOLVANE_LENGTHSTEPS", "300:300:0" };
-    EnvironmentVariable pitchTab { "TOLVANE_TAB", "HARMONICS" };
-    EnvironmentVariable noRegion { "TOLVANE_REGION", "" };
-    EnvironmentVariable noParams { "TOLVANE_PARAM", "" };
+    ScopedEnvironment single { "TOLVANE_LENGTHSTEPS", "300:300:0" };
+    ScopedEnvironment pitchTab { "TOLVANE_TAB", "HARMONICS" };
+    ScopedEnvironment noRegion { "TOLVANE_REGION", "" };
+    ScopedEnvironment noParams { "TOLVANE_PARAM", "" };
 
     ScriptedActions::onTimerTick (*one.editor, 2);
 
@@ -171,7 +147,7 @@ TEST (ScriptedActions, ZoomValuesGiveTheirViews)
     }
 
     ScriptedWindow w;
-    EnvironmentVariable zoom { "TOLVANE_ZOOM", "10@0.3" };
+    ScopedEnvironment zoom { "TOLVANE_ZOOM", "10@0.3" };
     ScriptedActions::onTimerTick (*w.editor, 2);
     EXPECT_NEAR (w.editor->envelopeEditor.viewStart, 0.25f, 1e-5f);
     EXPECT_NEAR (w.editor->envelopeEditor.viewEnd, 0.35f, 1e-5f);
@@ -181,8 +157,8 @@ TEST (ScriptedActions, AmpTailAndStateDumpChangeAndWriteWhatTheySay)
 {
     ScriptedWindow w;
     const auto dump = w.scratch.getChildFile ("state.xml");
-    EnvironmentVariable tail { "TOLVANE_AMPTAIL", "0.25" };
-    EnvironmentVariable state { "TOLVANE_DUMPSTATE", dump.getFullPathName() };
+    ScopedEnvironment tail { "TOLVANE_AMPTAIL", "0.25" };
+    ScopedEnvironment state { "TOLVANE_DUMPSTATE", dump.getFullPathName() };
 
     ScriptedActions::onTimerTick (*w.editor, 2);
 
@@ -210,7 +186,7 @@ TEST (ScriptedActions, TickTwentyWritesTheWindowAsAPngAtTwiceItsSizeReplacingAnO
     ScriptedWindow w;
     const auto shot = w.scratch.getChildFile ("window.png");
     ASSERT_TRUE (shot.replaceWithText ("old"));
-    EnvironmentVariable screenshot { "TOLVANE_SCREENSHOT", shot.getFullPathName() };
+    ScopedEnvironment screenshot { "TOLVANE_SCREENSHOT", shot.getFullPathName() };
 
     ScriptedActions::onTimerTick (*w.editor, 2);
     EXPECT_EQ (shot.loadFileAsString(), "old") << "the screenshot waits for tick 20";
@@ -233,8 +209,8 @@ TEST (ScriptedActions, PreviewAndLiveRendersAre24BitWavFilesAtTheHostRate)
 
     const auto preview = w.scratch.getChildFile ("preview.wav");
     const auto live = w.scratch.getChildFile ("live.wav");
-    EnvironmentVariable dumpWav { "TOLVANE_DUMPWAV", preview.getFullPathName() };
-    EnvironmentVariable liveWav { "TOLVANE_LIVEWAV", live.getFullPathName() };
+    ScopedEnvironment dumpWav { "TOLVANE_DUMPWAV", preview.getFullPathName() };
+    ScopedEnvironment liveWav { "TOLVANE_LIVEWAV", live.getFullPathName() };
 
     ::testing::internal::CaptureStderr();
     ScriptedActions::onTimerTick (*w.editor, 2);
@@ -269,7 +245,7 @@ TEST (ScriptedActions, PreviewAndLiveRendersAre24BitWavFilesAtTheHostRate)
 TEST (ScriptedActions, TheWindowsOwnTimerRunsTheScriptOnceShortlyAfterOpening)
 {
     ScopedHome home { "scripted-timer-" };
-    EnvironmentVariable region { "TOLVANE_REGION", "3:-4" };
+    ScopedEnvironment region { "TOLVANE_REGION", "3:-4" };
     PelloryProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
 
@@ -293,12 +269,12 @@ TEST (ScriptedActions, InitStartsACleanKickWithoutTheConfirmation)
     w.processor.setParam ("distAmt", 0.8f);
 
     {
-        EnvironmentVariable init { "TOLVANE_INIT", "true" };
+        ScopedEnvironment init { "TOLVANE_INIT", "true" };
         ScriptedActions::onTimerTick (*w.editor, 2);
         EXPECT_EQ (w.plain ("pitchOffset"), 5.0f);
     }
 
-    EnvironmentVariable init { "TOLVANE_INIT", "1" };
+    ScopedEnvironment init { "TOLVANE_INIT", "1" };
     ScriptedActions::onTimerTick (*w.editor, 2);
 
     EXPECT_EQ (w.plain ("pitchOffset"), 0.0f);
@@ -313,8 +289,8 @@ TEST (ScriptedActions, PanelDrawModeToolAndDrawNotice)
     {
         // The panel without an import offers an empty file; the notice switch needs "1".
         ScriptedWindow w;
-        EnvironmentVariable panel { "TOLVANE_PANEL", "/somewhere/else.wav" };
-        EnvironmentVariable notice { "TOLVANE_DRAWNOTICE", "yes" };
+        ScopedEnvironment panel { "TOLVANE_PANEL", "/somewhere/else.wav" };
+        ScopedEnvironment notice { "TOLVANE_DRAWNOTICE", "yes" };
 
         ScriptedActions::onTimerTick (*w.editor, 2);
 
@@ -325,10 +301,10 @@ TEST (ScriptedActions, PanelDrawModeToolAndDrawNotice)
     }
 
     ScriptedWindow w;
-    EnvironmentVariable synth { "TOLVANE_SYNTH", "1" };
-    EnvironmentVariable draw { "TOLVANE_DRAW", "on" };
-    EnvironmentVariable tool { "TOLVANE_TOOL", "9" };
-    EnvironmentVariable notice { "TOLVANE_DRAWNOTICE", "1" };
+    ScopedEnvironment synth { "TOLVANE_SYNTH", "1" };
+    ScopedEnvironment draw { "TOLVANE_DRAW", "on" };
+    ScopedEnvironment tool { "TOLVANE_TOOL", "9" };
+    ScopedEnvironment notice { "TOLVANE_DRAWNOTICE", "1" };
 
     ScriptedActions::onTimerTick (*w.editor, 2);
 

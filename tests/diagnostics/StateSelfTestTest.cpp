@@ -4,6 +4,7 @@
 #include "support/ScopedHome.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,34 +17,6 @@
 
 namespace
 {
-    /** Sets an environment variable for the scope, or unsets it for a null value. */
-    class ScopedVariable
-    {
-    public:
-        ScopedVariable (const char* name, const char* value) : variable (name)
-        {
-            if (const char* old = std::getenv (name))
-                previous = old;
-
-            if (value != nullptr)
-                ::setenv (name, value, 1);
-            else
-                ::unsetenv (name);
-        }
-
-        ~ScopedVariable()
-        {
-            if (previous.has_value())
-                ::setenv (variable, previous->c_str(), 1);
-            else
-                ::unsetenv (variable);
-        }
-
-    private:
-        const char* variable;
-        std::optional<std::string> previous;
-    };
-
     juce::AudioBuffer<float> samples (std::initializer_list<float> values)
     {
         juce::AudioBuffer<float> b (1, (int) values.size());
@@ -68,8 +41,8 @@ namespace
         }
 
         juce::File scratch, runtime;
-        ScopedVariable xdg { "XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8() };
-        ScopedVariable progress { "TOLVANE_STATETEST_PROGRESS", nullptr };
+        ScopedEnvironment xdg { "XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8() };
+        ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", nullptr };
     };
 
     /** A mono swept kick with a short noise burst on top, so that a SAMPLE split leaves a top. */
@@ -91,7 +64,7 @@ TEST (StateSelfTest, ChecksMakeTheReportAndItsProgressFileAndOneFailureFailsTheR
 {
     SelfTestPlace place;
     const auto progressFile = place.scratch.getChildFile ("progress.txt");
-    ScopedVariable progress { "TOLVANE_STATETEST_PROGRESS", progressFile.getFullPathName().toRawUTF8() };
+    ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", progressFile.getFullPathName().toRawUTF8() };
 
     StateSelfTest test { juce::File() };
     StateSelfTest::workFolder().createDirectory();
@@ -131,7 +104,7 @@ TEST (StateSelfTest, AnEmptyProgressVariableWritesNothingAndALinkIsReplacedNotFo
     ASSERT_TRUE (victim.replaceWithText ("keep me"));
 
     {
-        ScopedVariable progress { "TOLVANE_STATETEST_PROGRESS", "" };
+        ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", "" };
         StateSelfTest test { juce::File() };
         test.check (true, "x");
         EXPECT_EQ (place.scratch.findChildFiles (juce::File::findFiles, false, "*.txt"), juce::Array<juce::File> { victim });
@@ -139,7 +112,7 @@ TEST (StateSelfTest, AnEmptyProgressVariableWritesNothingAndALinkIsReplacedNotFo
 
     const auto planted = place.scratch.getChildFile ("planted.txt");
     ASSERT_TRUE (victim.createSymbolicLink (planted, true));
-    ScopedVariable progress { "TOLVANE_STATETEST_PROGRESS", planted.getFullPathName().toRawUTF8() };
+    ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", planted.getFullPathName().toRawUTF8() };
     StateSelfTest test { juce::File() };
     test.check (true, "x");
 
@@ -217,7 +190,7 @@ TEST (StateSelfTest, ARunOnAKickPassesEveryCheckAndCleansUp)
     SelfTestPlace place;
     ScopedHome home { "state-self-test-home-" };
     const auto progressFile = place.scratch.getChildFile ("progress.txt");
-    ScopedVariable progress { "TOLVANE_STATETEST_PROGRESS", progressFile.getFullPathName().toRawUTF8() };
+    ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", progressFile.getFullPathName().toRawUTF8() };
     const auto kick = writeKick (place.scratch);
 
     const auto report = PelloryProcessor::runStateSelfTest (kick);

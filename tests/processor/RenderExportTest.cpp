@@ -2,6 +2,7 @@
 #include "support/ProcessorRig.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +15,6 @@ using namespace ProcessorRig;
 
 namespace
 {
-    /** Points an environment variable elsewhere for one scope. */
-    class ScopedEnvironment
-    {
-    public:
-        ScopedEnvironment (const char* name, const juce::String& value) : variable (name)
-        {
-            if (const char* old = std::getenv (name))
-                previous = std::string (old);
-
-            ::setenv (name, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedEnvironment()
-        {
-            if (previous.has_value())
-                ::setenv (variable, previous->c_str(), 1);
-            else
-                ::unsetenv (variable);
-        }
-
-    private:
-        const char* variable;
-        std::optional<std::string> previous;
-    };
-
     /** A private temporary folder of the test's own (mode 0700), used through XDG_RUNTIME_DIR. */
     juce::File privateRuntimeFolder (const juce::String& name)
     {
