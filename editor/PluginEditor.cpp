@@ -57,8 +57,7 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
       rangeFader (*this),
       punchFader (p.parameters, "punchGain", "PUNCH", *this),
       bodyFader (p.parameters, "bodyGain", "BODY", *this),
-      tailFader (p.parameters, "tailGain", "TAIL", *this),
-      generic (p)
+      tailFader (p.parameters, "tailGain", "TAIL", *this)
 {
     auto& state = processor.parameters;
 
@@ -335,9 +334,6 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
     // 38, 39.
     selectTab (EnvelopeEditor::Target::pitch);
     applyGuiScale (juce::jlimit (0.5f, 1.5f, scale), false);
-
-    addAndMakeVisible (generic);
-    generic.setBounds (getLocalBounds());
 
     // 40.
     startTimer (50);
@@ -665,7 +661,6 @@ void PelloryEditor::resized()
     layoutColumns (area);
 
     updateModeLayout (true);
-    generic.setBounds (getLocalBounds());
 
     // The overlays: the import panel over the whole window, the draw notice and the INIT
     // confirmation centred on the curve editor.

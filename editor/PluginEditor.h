@@ -811,11 +811,6 @@ public:
     HelpHint lockTip;
     bool lockTipSeen = false;
 
-    /** The framework's list of every parameter, covering the window while attackGain (the curve
-        editor's region strip) and importSplit (the import panel) have no control of their own.
-        TODO(controls): remove once both are reachable in the window. */
-    juce::GenericAudioProcessorEditor generic;
-
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 

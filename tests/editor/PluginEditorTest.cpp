@@ -1,7 +1,9 @@
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/CurveFixtures.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +25,12 @@ TEST (PluginEditor, OpensAtASensibleSizeShowingEveryParameter)
     EXPECT_LE (editor->getWidth(), 1600);
     EXPECT_LE (editor->getHeight(), 1200);
 
-    // The framework's generic editor, which lists every parameter, fills the window.
-    juce::GenericAudioProcessorEditor* generic = nullptr;
+    // The window's own controls reach every parameter
+    // (EveryParameterHasAControlInTheWindowThatMovesBothWays): no generic list lies over them.
+    EXPECT_EQ (editor->getWidth(), PelloryEditor::windowWidth);
+    EXPECT_EQ (editor->getHeight(), PelloryEditor::baseHeight);
     for (auto* child : editor->getChildren())
-        if (auto* g = dynamic_cast<juce::GenericAudioProcessorEditor*> (child))
-            generic = g;
-
-    ASSERT_NE (generic, nullptr);
-    EXPECT_EQ (generic->getAudioProcessor(), &processor);
-    EXPECT_TRUE (generic->isVisible());
-    EXPECT_EQ (generic->getBounds(), editor->getLocalBounds());
+        EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (child), nullptr);
 
     // Closed as a host closes it.
     processor.editorBeingDeleted (editor.get());
@@ -116,6 +114,35 @@ namespace
         bindings.push_back ({ "fxType", [&e] { return (double) e.fxBox.getSelectedId() - 1; },
                               [&e] (double v) { e.fxBox.setSelectedId (juce::roundToInt (v) + 1, juce::sendNotificationSync); } });
 
+        // ATTACK's gain: a drag on the curve editor's region strip, four pixels per dB, over a pitch
+        // curve whose attack region (above 4000 Hz) is wide.
+        bindings.push_back ({ "attackGain", [&e] { return (double) e.processor.parameters.getRawParameterValue ("attackGain")->load(); },
+                              [&e] (double v)
+                              {
+                                  auto& curves = e.envelopeEditor;
+                                  curves.workingSet.pitch = CurveFixtures::makeCurve (0, { { 0.0f, 8000.0f }, { 0.3f, 300.0f },
+                                                                                           { 0.6f, 60.0f }, { 1.0f, 40.0f } });
+                                  const auto now = (double) e.processor.parameters.getRawParameterValue ("attackGain")->load();
+                                  const auto x = curves.timeToX (0.0f) + 3.0f;
+                                  SyntheticMouse::drag (curves, x, 20.0f, x, 20.0f - (float) ((v - now) * 4.0));
+                              } });
+
+        // The crossover: the import panel shows importSplit when it opens, and a choice stores its
+        // crossover before importing, also when the import then fails (no file here).
+        bindings.push_back ({ "importSplit",
+                              [&e]
+                              {
+                                  e.openImportPanel (juce::File());
+                                  e.importPanel.setVisible (false);
+                                  return e.importPanel.crossover.getValue();
+                              },
+                              [&e] (double v)
+                              {
+                                  e.openImportPanel (juce::File());
+                                  e.importPanel.setCrossover (v);
+                                  e.applyImportPanel (0);
+                              } });
+
         auto& range = e.rangeFader;
         bindings.push_back ({ "masterHP", [&range] { return (double) range.hpHz; },
                               [&range] (double v) { range.hpAttachment->setValueAsCompleteGesture ((float) v); } });
@@ -150,18 +177,12 @@ TEST (PluginEditor, EveryParameterHasAControlInTheWindowThatMovesBothWays)
     ASSERT_NE (w.editor, nullptr);
     auto bindings = windowBindings (*w.editor);
 
-    // Reached through the curve editor's region strip and the import panel, which are still to come;
-    // until then the generic list covers the window (OpensAtASensibleSizeShowingEveryParameter).
-    const juce::StringArray pending { "attackGain", "importSplit" };
 
     for (auto* parameter : w.processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         ASSERT_NE (ranged, nullptr);
         const auto id = ranged->getParameterID();
-
-        if (pending.contains (id))
-            continue;
 
         const auto found = std::find_if (bindings.begin(), bindings.end(), [&id] (const Binding& b) { return b.id == id; });
         ASSERT_NE (found, bindings.end()) << id << " has no control in the window";
@@ -349,7 +370,6 @@ TEST (PluginEditor, OpensAndPaintsHeadless)
 {
     OpenWindow w;
     auto& e = *w.editor;
-    e.generic.setVisible (false);
     e.toastText = "IMPORT FAILED: A TEST";
     e.toastExpiry = juce::Time::currentTimeMillis() + 60000;
 
