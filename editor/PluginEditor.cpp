@@ -1,4 +1,6 @@
 #include "editor/PluginEditor.h"
+
+#include "editor/HelpTexts.h"
 #include "editor/EditorSettings.h"
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
@@ -329,7 +331,76 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
                 then();
         };
 
-    // 37. TODO(help): the help texts.
+    // 37. The help texts: every piece of a control carries its text, so the tips window finds
+    //     it wherever the mouse rests on the control.
+    using Help = HelpTexts::Control;
+
+    const auto tip = [] (juce::SettableTooltipClient& client, Help control)
+    {
+        client.setTooltip (HelpTexts::textFor (control));
+    };
+
+    const std::pair<juce::SettableTooltipClient*, Help> plainTips[] =
+    {
+        { &initButton, Help::initButton },           { &importButton, Help::importButton },
+        { &playButton, Help::playButton },           { &undoButton, Help::undoButton },
+        { &redoButton, Help::redoButton },           { &presetBox, Help::presetBox },
+        { &presetSaveButton, Help::presetSaveButton },
+        { &presetPrevButton, Help::presetPrevButton }, { &presetNextButton, Help::presetNextButton },
+        { &clickPrevButton, Help::clickPrevButton }, { &clickNextButton, Help::clickNextButton },
+        { &exportButton, Help::exportButton },       { &scaleButton, Help::scaleButton },
+        { &helpButton, Help::helpButton },
+        { &pitchTab, Help::pitchTab },               { &ampTab, Help::ampTab },
+        { &clickTab, Help::clickTab },               { &distTab, Help::distTab },
+        { &harmTab, Help::harmTab },
+        { &lengthSlider, Help::lengthSlider },       { &lengthValue, Help::lengthValue },
+        { &keytrackButton, Help::keytrackButton },   { &rootLabel, Help::rootLabel },
+        { &zeroCentsButton, Help::zeroCentsButton }, { &oscButton, Help::oscButton },
+        { &clickButton, Help::clickButton },         { &clickBox, Help::clickBox },
+        { &modeSwitch, Help::modeSwitch },           { &clickSaveButton, Help::clickSaveButton },
+        { &drawButton, Help::drawButton },           { &fxBox, Help::fxBox },
+        { &noiseButton, Help::noiseButton },
+        { &eqShapeKnob.slider, Help::eqShapeKnob },
+        { &keyBar.glideSlider, Help::glideSlider },  { &keyBar.legatoSwitch, Help::legatoSwitch },
+        { &keyBar.alwaysSwitch, Help::alwaysSwitch },
+        { &importPanel.sampleButton, Help::importSampleButton },
+        { &importPanel.synthButton, Help::importSynthesisButton },
+        { &importPanel.samplerToggle, Help::importSamplerButton }
+    };
+
+    for (auto& [client, control] : plainTips)
+        tip (*client, control);  // a combo box passes its text on to its text field itself
+
+    const std::pair<Fader*, Help> faderTips[] =
+    {
+        { &punchFader, Help::punchFader }, { &bodyFader, Help::bodyFader }, { &tailFader, Help::tailFader }
+    };
+
+    for (auto& [fader, control] : faderTips)
+        for (juce::SettableTooltipClient* client : { (juce::SettableTooltipClient*) &fader->slider,
+                                                     (juce::SettableTooltipClient*) &fader->label })
+            tip (*client, control);
+
+    const std::pair<Knob*, Help> knobTips[] =
+    {
+        { &oscHarmKnob, Help::oscHarmKnob },       { &oscDriveKnob, Help::oscDriveKnob },
+        { &oscPhaseKnob, Help::oscPhaseKnob },     { &oscGainKnob, Help::oscGainKnob },
+        { &oscH2Knob, Help::oscH2Knob },           { &oscH3Knob, Help::oscH3Knob },
+        { &oscH4Knob, Help::oscH4Knob },           { &pitchOffsetKnob, Help::pitchOffsetKnob },
+        { &clickGainKnob, Help::clickGainKnob },   { &clickPitchKnob, Help::clickPitchKnob },
+        { &clickStartKnob, Help::clickStartKnob }, { &clickLengthKnob, Help::clickLengthKnob },
+        { &clickHPKnob, Help::clickHPKnob },       { &clickLPKnob, Help::clickLPKnob },
+        { &distAmtKnob, Help::distAmtKnob },       { &distMixKnob, Help::distMixKnob },
+        { &distGainKnob, Help::distGainKnob },     { &distHPKnob, Help::distHPKnob },
+        { &distLPKnob, Help::distLPKnob },         { &velocityKnob, Help::velocityKnob },
+        { &outGainKnob, Help::outGainKnob }
+    };
+
+    for (auto& [knob, control] : knobTips)
+        for (juce::SettableTooltipClient* client : { (juce::SettableTooltipClient*) &knob->slider,
+                                                     (juce::SettableTooltipClient*) &knob->valueLabel,
+                                                     (juce::SettableTooltipClient*) &knob->nameLabel })
+            tip (*client, control);
 
     // 38, 39.
     selectTab (EnvelopeEditor::Target::pitch);

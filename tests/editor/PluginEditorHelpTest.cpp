@@ -268,3 +268,129 @@ TEST (PluginEditorHelp, ATipGoesAfterFiveAndAHalfSecondsOfHoverAndComesBack)
     EXPECT_TRUE (tips.isWithinShownLimit (fader, nearWrap + 123));
     EXPECT_TRUE (tips.isWithinShownLimit (fader, nearWrap + 246));
 }
+
+namespace
+{
+    /** Every component of the window, the hidden keytrack strip and import panel included. */
+    void collectTree (juce::Component& parent, juce::Array<juce::Component*>& into)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            into.add (child);
+            collectTree (*child, into);
+        }
+    }
+
+    /** The components whose own tooltip text is exactly text. */
+    juce::Array<juce::Component*> componentsTipped (juce::Component& window, const juce::String& text)
+    {
+        juce::Array<juce::Component*> all, found;
+        collectTree (window, all);
+
+        for (auto* c : all)
+            if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (c); client != nullptr && client->getTooltip() == text)
+                found.add (c);
+
+        return found;
+    }
+
+    template <typename Kind>
+    int countOf (const juce::Array<juce::Component*>& components)
+    {
+        int n = 0;
+        for (auto* c : components)
+            n += dynamic_cast<Kind*> (c) != nullptr ? 1 : 0;
+        return n;
+    }
+}
+
+TEST (PluginEditorHelp, EveryControlCarriesItsTextOnEachOfItsPieces)
+{
+    ScopedHome home ("help-");
+    PelloryProcessor processor;
+    PelloryEditor editor (processor);
+    using Control = HelpTexts::Control;
+
+    for (auto control : HelpTexts::allControls())
+        EXPECT_FALSE (componentsTipped (editor, HelpTexts::textFor (control)).isEmpty())
+            << "no component carries the text of control " << (int) control;
+
+    // Word for word on the components themselves.
+    const auto init = componentsTipped (editor, "INIT: start a clean kick (one sine on C1 with an empty click to draw in). "
+                                                "Resets everything, including the undo history.");
+    ASSERT_EQ (init.size(), 1);
+    EXPECT_EQ (init[0]->getName(), "INIT");
+
+    const auto exportTip = componentsTipped (editor, "Click: save as WAV.  Drag: drop straight into your DAW.");
+    ASSERT_EQ (exportTip.size(), 1);
+    EXPECT_NE (dynamic_cast<juce::TextButton*> (exportTip[0]), nullptr);
+
+    const auto help = componentsTipped (editor, "HELP: hold the mouse still on a control for a short explanation. "
+                                                "Click to switch the help texts off or on.");
+    ASSERT_EQ (help.size(), 1);
+    EXPECT_EQ (help[0]->getName(), "HELP");
+
+    // SHAPE: the knob's slider only, with its two blanks before "Click".
+    const auto shape = componentsTipped (editor, "Shape: a flat tilt around 800 Hz, up to +/-10 dB. Up = brighter, down = darker. "
+                                                 "Last stage of the chain.  Click to draw its curve over the kick (starts on the knob).");
+    ASSERT_EQ (shape.size(), 1);
+    EXPECT_NE (dynamic_cast<juce::Slider*> (shape[0]), nullptr);
+
+    // A knob: its slider, value label and name label; a region fader: slider and name; a combo
+    // box: the box and its text field.
+    const auto gain = componentsTipped (editor, "Sine level.");
+    EXPECT_EQ (gain.size(), 3);
+    EXPECT_EQ (countOf<juce::Slider> (gain), 1);
+    EXPECT_EQ (countOf<juce::Label> (gain), 2);
+
+    for (auto control : { Control::punchFader, Control::bodyFader, Control::tailFader })
+    {
+        const auto fader = componentsTipped (editor, HelpTexts::textFor (control));
+        EXPECT_EQ (fader.size(), 2);
+        EXPECT_EQ (countOf<juce::Slider> (fader), 1);
+        EXPECT_EQ (countOf<juce::Label> (fader), 1);
+    }
+
+    for (auto control : { Control::presetBox, Control::clickBox, Control::fxBox })
+    {
+        const auto box = componentsTipped (editor, HelpTexts::textFor (control));
+        ASSERT_EQ (box.size(), 2);
+        EXPECT_EQ (countOf<juce::ComboBox> (box), 1);
+        EXPECT_EQ (countOf<juce::Label> (box), 1);
+    }
+
+    // The keytrack strip and the import panel carry theirs while hidden.
+    const auto sampler = componentsTipped (editor, "No analysis: the whole file plays as the click, the oscillator is off. "
+                                                   "Tolvane is then a sampler for this kick.");
+    ASSERT_EQ (sampler.size(), 1);
+    EXPECT_EQ (sampler[0]->getName(), "NO CROSSOVER (SAMPLER)");
+}
+
+TEST (PluginEditorHelp, TipsFollowTheSwitchWhileTheTextsStayAssigned)
+{
+    ScopedHome home ("help-");
+    PelloryProcessor processor;
+    PelloryEditor editor (processor);
+    HelpView view (editor);
+
+    const auto playText = HelpTexts::textFor (HelpTexts::Control::playButton);
+    ASSERT_EQ (componentsTipped (editor, playText).size(), 1);
+    ASSERT_TRUE (view.hasTips());
+
+    // Off: no tips window, so no tip anywhere, but the texts stay on the controls.
+    view.clickHelp();
+    EXPECT_FALSE (view.hasTips());
+    EXPECT_EQ (componentsTipped (editor, playText).size(), 1);
+
+    // On again: a tips window and the same texts, ready at once.
+    view.clickHelp();
+    EXPECT_TRUE (view.hasTips());
+    EXPECT_EQ (componentsTipped (editor, playText).size(), 1);
+
+    // A window opened with help stored off starts without tips, its texts assigned all the same.
+    EditorSettings::write (EditorSettings::helpOffKey, true);
+    PelloryEditor quiet (processor);
+    EXPECT_FALSE (HelpView (quiet).hasTips());
+    for (auto control : HelpTexts::allControls())
+        EXPECT_FALSE (componentsTipped (quiet, HelpTexts::textFor (control)).isEmpty());
+}
