@@ -19,19 +19,7 @@ bool DiagnosticFiles::replaceWithData (const juce::File& target, const void* dat
     if (target == juce::File() || target.isDirectory())
         return false;
 
-    juce::File part;
-
-    for (int attempt = 0; attempt < 64 && part == juce::File(); ++attempt)
-    {
-        const auto candidate = target.getSiblingFile ("." + target.getFileName() + "."
-                                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                                                      + ".part");
-
-        if (PresetFolders::createFileExclusively (candidate))
-            part = candidate;
-        else if (! candidate.getParentDirectory().isDirectory())
-            return false;
-    }
+    const auto part = PresetFolders::createSiblingExclusively (target);
 
     if (part == juce::File())
         return false;

@@ -28,29 +28,6 @@ namespace
         return std::isfinite (rate) && rate >= 1.0 && rate <= 4294967295.0;
     }
 
-    /** A new empty file beside the target, hidden and without an audio extension, so that a
-        save cut short leaves nothing in the click list. Made exclusively: no existing file or
-        link is ever written through. */
-    juce::File createSiblingForWriting (const juce::File& target)
-    {
-        juce::Random random;
-
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            const auto candidate = target.getSiblingFile (".tolvane-saving-" + juce::String::toHexString (random.nextInt()));
-
-            if (PresetFolders::createFileExclusively (candidate))
-                return candidate;
-
-            if (candidate.exists() || candidate.isSymbolicLink())
-                continue;
-
-            return {};
-        }
-
-        return {};
-    }
-
     /** Folds the oscillator ducking of a masked click into its audio: subtracts, at every
         masked click sample, what the unmasked oscillator would add there, divided by the gain
         the click itself gets at that moment. */
@@ -169,7 +146,7 @@ juce::String PelloryProcessor::saveClickToLibrary (const juce::String& typedName
 
     // The WAV goes to a new file beside the target and is renamed onto it only when complete:
     // a failed save leaves no file behind and an existing click of that name as it was.
-    const auto sibling = createSiblingForWriting (file);
+    const auto sibling = PresetFolders::createSiblingExclusively (file);
 
     if (sibling == juce::File())
         return "Cannot create " + path;

@@ -192,6 +192,28 @@ bool PresetFolders::createFileExclusively (const juce::File& file)
     return true;
 }
 
+juce::File PresetFolders::createSiblingExclusively (const juce::File& target)
+{
+    if (target == juce::File())
+        return {};
+
+    juce::Random random;
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto candidate = target.getSiblingFile (".tolvane-saving-" + juce::String::toHexString (random.nextInt()));
+
+        if (createFileExclusively (candidate))
+            return candidate;
+
+        // Only a name that is taken is worth another try; a missing or unwritable folder is not.
+        if (! (candidate.exists() || candidate.isSymbolicLink()))
+            return {};
+    }
+
+    return {};
+}
+
 //==============================================================================
 juce::String PresetFolders::writeProblem (const juce::File& folder)
 {

@@ -78,6 +78,14 @@ public:
     */
     static bool createFileExclusively (const juce::File& file);
 
+    /** Creates a new empty, hidden file beside target (".tolvane-saving-" + a random number),
+        exclusively (see createFileExclusively), for writing a file whole before it is renamed
+        onto target: a save cut short never leaves a half-written target or a file that
+        lists as a preset or click.
+        @returns the file, or an empty File when none could be made
+    */
+    static juce::File createSiblingExclusively (const juce::File& target);
+
     /** Creates a new empty file with a unique name in the private temporary folder,
         exclusively (see createFileExclusively), named prefix + a number + suffix.
         @returns the file, or an empty File when none could be made

@@ -79,17 +79,7 @@ bool RenderExport::writeWavReplacing (const juce::File& target, const juce::Audi
         return false;
 
     // A new file beside the target, made by this call alone.
-    juce::File part;
-
-    for (int attempt = 0; attempt < 64 && part == juce::File(); ++attempt)
-    {
-        const auto candidate = target.getSiblingFile ("." + target.getFileName() + "."
-                                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                                                      + ".part");
-
-        if (PresetFolders::createFileExclusively (candidate))
-            part = candidate;
-    }
+    const auto part = PresetFolders::createSiblingExclusively (target);
 
     if (part == juce::File())
         return false;
