@@ -435,10 +435,7 @@ void PelloryEditor::selectTab (EnvelopeEditor::Target target)
     for (auto& [tab, tabTarget] : tabs)
         tab->setToggleState (tabTarget == target, juce::dontSendNotification);
 
-    seenStateVersion = processor.stateVersion.load();
-    processor.renderPreview (previewBuffer, -1);
-    envelopeEditor.setWaveform (previewBuffer, processor.readParams().length * 0.001f, processor.hostSampleRate);
-    envelopeEditor.refreshFromProcessor();
+    refreshCurveEditorAndPreview();
     repaint();
 }
 
@@ -454,10 +451,7 @@ void PelloryEditor::selectCurve (int curveId)
     for (auto& entry : tabs)
         entry.first->setToggleState (false, juce::dontSendNotification);
 
-    seenStateVersion = processor.stateVersion.load();
-    processor.renderPreview (previewBuffer, -1);
-    envelopeEditor.setWaveform (previewBuffer, processor.readParams().length * 0.001f, processor.hostSampleRate);
-    envelopeEditor.refreshFromProcessor();
+    refreshCurveEditorAndPreview();
     repaint();
 }
 

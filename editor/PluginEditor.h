@@ -148,6 +148,10 @@ public:
     /** Shows the draw notice once per entry into draw mode, unless the user switched it off. */
     void showDrawNotice();
 
+    /** Refuses an action while drawing: brings the draw notice up (even when the user switched
+        it off) and says why in a toast. */
+    void refuseWhileDrawing();
+
     /** The draw notice's OK: remembers "Don't show this again" in the state, hides the notice. */
     void dismissDrawNotice();
 
@@ -830,6 +834,13 @@ private:
     void refreshNoteFlash();
     void refreshToast();
     void refreshState();
+
+    /** Marks the state version as seen, renders the preview and hands it with the published
+        curves to the curve editor. */
+    void refreshCurveEditorAndPreview();
+
+    /** Shows the draw notice with its switch unticked, whatever the user chose before. */
+    void raiseDrawNotice();
     void refreshClickBoxText();
     void pollLibraries();
     void refreshRootText();

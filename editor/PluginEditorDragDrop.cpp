@@ -60,12 +60,7 @@ void PelloryEditor::filesDropped (const juce::StringArray& names, int x, int y)
 {
     if (envelopeEditor.drawMode)
     {
-        // Shown here even when the user switched the notice off.
-        drawNoticeShown = true;
-        drawNotice.dontShow.setToggleState (false, juce::dontSendNotification);
-        drawNotice.setVisible (true);
-        drawNotice.toFront (false);
-        showToast ("FINISH DRAWING FIRST (CLICK DRAW)");
+        refuseWhileDrawing();
         return;
     }
 

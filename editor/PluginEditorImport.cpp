@@ -227,11 +227,7 @@ void PelloryEditor::startImport()
 {
     if (envelopeEditor.drawMode)
     {
-        drawNoticeShown = true;
-        drawNotice.dontShow.setToggleState (false, juce::dontSendNotification);
-        drawNotice.setVisible (true);
-        drawNotice.toFront (false);
-        showToast ("FINISH DRAWING FIRST (CLICK DRAW)");
+        refuseWhileDrawing();
         return;
     }
 
@@ -359,10 +355,21 @@ void PelloryEditor::showDrawNotice()
     if (drawNoticeShown || drawNoticeOff)
         return;
 
+    raiseDrawNotice();
+}
+
+void PelloryEditor::raiseDrawNotice()
+{
     drawNoticeShown = true;
     drawNotice.dontShow.setToggleState (false, juce::dontSendNotification);
     drawNotice.setVisible (true);
     drawNotice.toFront (false);
+}
+
+void PelloryEditor::refuseWhileDrawing()
+{
+    raiseDrawNotice();
+    showToast ("FINISH DRAWING FIRST (CLICK DRAW)");
 }
 
 void PelloryEditor::dismissDrawNotice()

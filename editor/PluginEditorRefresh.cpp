@@ -113,14 +113,17 @@ void PelloryEditor::refreshToast()
     }
 }
 
-void PelloryEditor::refreshState()
+void PelloryEditor::refreshCurveEditorAndPreview()
 {
     seenStateVersion = processor.stateVersion.load();
-
     processor.renderPreview (previewBuffer, -1);
-    const auto params = processor.readParams();
-    envelopeEditor.setWaveform (previewBuffer, params.length * 0.001f, processor.hostSampleRate);
+    envelopeEditor.setWaveform (previewBuffer, processor.readParams().length * 0.001f, processor.hostSampleRate);
     envelopeEditor.refreshFromProcessor();
+}
+
+void PelloryEditor::refreshState()
+{
+    refreshCurveEditorAndPreview();
 
     for (auto* knob : knobs)
         knob->updateValueText();
