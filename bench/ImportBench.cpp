@@ -67,20 +67,4 @@ namespace
 
 BENCHMARK (importThreeSecondStereoKick)->ArgName ("choice")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    // A processor makes its preset and click folders under the home folder: give it one of its own.
-    const auto home = std::string ("import-bench-home");
-    ::mkdir (home.c_str(), 0700);
-    ::setenv ("HOME", (juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + home).toRawUTF8(), 1);
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "bench/BenchMain.h"

@@ -83,17 +83,4 @@ BENCHMARK (engineOnly)->Arg (64)->Arg (512);
 BENCHMARK (audioCallback)->Arg (64)->Arg (512);
 BENCHMARK (audioCallbackLongBlocks);
 
-int main (int argc, char** argv)
-{
-    // A processor makes its preset and click folders under the home folder: give it a scratch one.
-    char home[] = "/tmp/tolvane-bench-home-XXXXXX";
-    if (::mkdtemp (home) != nullptr)
-        ::setenv ("HOME", home, 1);
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::File (home).deleteRecursively();
-    return 0;
-}
+#include "bench/BenchMain.h"

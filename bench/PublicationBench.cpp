@@ -103,15 +103,4 @@ static void BM_SetEnvelopes (benchmark::State& state)
 }
 BENCHMARK (BM_SetEnvelopes)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "bench/BenchMain.h"

@@ -75,11 +75,4 @@ static void BM_CreateStateXmlWithAllKnobCurves (benchmark::State& state)
 }
 BENCHMARK (BM_CreateStateXmlWithAllKnobCurves)->Unit (benchmark::kMicrosecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "bench/BenchMain.h"

@@ -80,11 +80,4 @@ static void BM_ExportToWavDefaultKick (benchmark::State& state)
 }
 BENCHMARK (BM_ExportToWavDefaultKick)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "bench/BenchMain.h"
