@@ -445,13 +445,17 @@ TEST (ScriptedActions, AScriptedKnobCurveIsSortedByTimeAndClampedToItsRanges)
         EXPECT_EQ (points[i].v, expected[i].second) << i;
     }
 
-    // The amp tail is a curve value too.
-    ScriptedWindow tail;
+    // The amp tail and scaled pitch points are curve values too: 0..1 and 20..4000 Hz.
+    ScriptedWindow other;
     ScopedEnvironment level { "TOLVANE_AMPTAIL", "3" };
-    ScriptedActions::onTimerTick (*tail.editor, 2);
-    const auto& amp = tail.processor.getEnvelopes()->amp.points;
-    ASSERT_GE (amp.size(), 2u);
-    EXPECT_EQ (amp[amp.size() - 2].v, 1.0f);
+    ScopedEnvironment pitch { "TOLVANE_PITCHEDIT", "0:1000,1:0.0001" };
+    ScriptedActions::onTimerTick (*other.editor, 2);
+    const auto curves = other.processor.getEnvelopes();
+    ASSERT_GE (curves->amp.points.size(), 2u);
+    EXPECT_EQ (curves->amp.points[curves->amp.points.size() - 2].v, 1.0f);
+    ASSERT_GE (curves->pitch.points.size(), 2u);
+    EXPECT_EQ (curves->pitch.points[0].v, 4000.0f);
+    EXPECT_EQ (curves->pitch.points[1].v, 20.0f);
 }
 
 TEST (ScriptedActions, DefaultOutputsGoToThePrivateTemporaryFolder)
@@ -494,6 +498,7 @@ TEST (ScriptedActions, OutputsThatCannotBeWrittenSaySoOnStandardError)
         { "TOLVANE_SCREENSHOT", folder.getFullPathName(), nullptr, "it is a folder", 20 },
         { "TOLVANE_REEMBED_OUT", noParent, "TOLVANE_REEMBED", "its folder does not exist", 2 },
         { "TOLVANE_BATCH_OUT", plainFile.getFullPathName(), "TOLVANE_BATCH", "", 2 },
+        { "TOLVANE_STATETEST_OUT", folder.getFullPathName(), "TOLVANE_STATETEST", "it is a folder", 2 },
     };
 
     for (const auto& c : cases)
