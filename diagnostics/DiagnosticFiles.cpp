@@ -65,13 +65,12 @@ bool DiagnosticFiles::replaceWithCrLfText (const juce::File& target, const juce:
     return replaceWithBytes (target, withCrLf (text));
 }
 
-void DiagnosticFiles::reportWriteFailure (const char* variable, const juce::String& path)
+void DiagnosticFiles::reportWriteFailure (const char* variable, const juce::String& path, const juce::File& target)
 {
-    const auto target = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     juce::String reason;
 
     if (target == juce::File())
-        reason = " (not an absolute path)";
+        reason = path.isEmpty() ? " (no file named)" : " (not a usable path)";
     else if (target.isDirectory())
         reason = " (it is a folder)";
     else if (! target.getParentDirectory().isDirectory())

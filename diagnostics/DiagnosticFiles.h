@@ -39,12 +39,14 @@ struct DiagnosticFiles
     static bool replaceWithCrLfText (const juce::File& target, const juce::String& text);
 
     /** Says on standard error that an output named by an environment variable could not be
-        written: "<variable>: cannot write <path>", with the reason when it is plain (the path
-        is a folder, or its folder does not exist), and a line end; standard error is flushed.
+        written: "<variable>: cannot write <path>", with the reason when it is plain (no file
+        was named, the target is a folder, or its folder does not exist), and a line end;
+        standard error is flushed.
         @param variable  the variable's name, as "TOLVANE_DUMPSTATE"
-        @param path      the path as the variable gave it
+        @param path      the path as the variable gave it (or the default taken in its place)
+        @param target    the file that path was read as; an empty File when it names none
     */
-    static void reportWriteFailure (const char* variable, const juce::String& path);
+    static void reportWriteFailure (const char* variable, const juce::String& path, const juce::File& target);
 
 private:
     static bool replace (const juce::File& target, const void* data, size_t numBytes, bool keepMode);

@@ -50,16 +50,20 @@ namespace
     /** Writes a text output (CR LF line ends), saying so on standard error when it fails. */
     void writeTextOutput (const char* variable, const juce::String& path, const juce::String& text)
     {
-        if (! DiagnosticFiles::replaceWithCrLfText (ScriptedActions::pathOf (path), text))
-            DiagnosticFiles::reportWriteFailure (variable, path);
+        const auto target = ScriptedActions::pathOf (path);
+
+        if (! DiagnosticFiles::replaceWithCrLfText (target, text))
+            DiagnosticFiles::reportWriteFailure (variable, path, target);
     }
 
     /** Writes a WAV output, saying so on standard error when it fails. */
     void writeWavOutput (const char* variable, const juce::String& path, const juce::AudioBuffer<float>& audio,
                          double sampleRate)
     {
-        if (! RenderExport::writeWavReplacing (ScriptedActions::pathOf (path), audio, sampleRate))
-            DiagnosticFiles::reportWriteFailure (variable, path);
+        const auto target = ScriptedActions::pathOf (path);
+
+        if (! RenderExport::writeWavReplacing (target, audio, sampleRate))
+            DiagnosticFiles::reportWriteFailure (variable, path, target);
     }
 
     /** The variable's path, or the default name in the private temporary folder when it is not
@@ -583,7 +587,7 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
         const auto out = outputPath ("TOLVANE_REEMBED_OUT", "tolvane-reembed.txt");
 
         if (! PresetTools::reembedPresets (pathOf (folder), pathOf (out)))
-            DiagnosticFiles::reportWriteFailure ("TOLVANE_REEMBED_OUT", out);
+            DiagnosticFiles::reportWriteFailure ("TOLVANE_REEMBED_OUT", out, pathOf (out));
     }
 
     const auto importPath = variable ("TOLVANE_IMPORT");
@@ -604,7 +608,7 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
         const auto out = outputPath ("TOLVANE_BATCH_OUT", "tolvane-batch");
 
         if (! PresetTools::batchRenderPresets (processor, pathOf (folder), pathOf (out)))
-            DiagnosticFiles::reportWriteFailure ("TOLVANE_BATCH_OUT", out);
+            DiagnosticFiles::reportWriteFailure ("TOLVANE_BATCH_OUT", out, pathOf (out));
     }
 
     if (isSwitchOn ("TOLVANE_LOCKTIP"))
@@ -733,5 +737,5 @@ void ScriptedActions::takeScreenshot (PelloryEditor& editor)
 
     if (! format.writeImageToStream (image, png)
         || ! DiagnosticFiles::replaceWithData (pathOf (path), png.getData(), png.getDataSize()))
-        DiagnosticFiles::reportWriteFailure ("TOLVANE_SCREENSHOT", path);
+        DiagnosticFiles::reportWriteFailure ("TOLVANE_SCREENSHOT", path, pathOf (path));
 }

@@ -106,7 +106,7 @@ void StateSelfTest::writeProgress()
 
     if (! DiagnosticFiles::replaceWithCrLfText (target, text) && ! progressFailureShown)
     {
-        DiagnosticFiles::reportWriteFailure ("TOLVANE_STATETEST_PROGRESS", path);
+        DiagnosticFiles::reportWriteFailure ("TOLVANE_STATETEST_PROGRESS", path, target);
         progressFailureShown = true;
     }
 }
