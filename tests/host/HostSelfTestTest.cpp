@@ -254,3 +254,23 @@ TEST (HostSelfTest, TheCountingAllocationFunctionsStayInsideTheModule)
 
     ::dlclose (module);
 }
+
+TEST (HostSelfTest, ScriptedNumbersThatAreNotFiniteNeitherHangTheHostNorReachTheState)
+{
+    ASSERT_TRUE (internWindowManagerAtoms()) << "needs an X display (run under xvfb-run) and xprop";
+    const auto scratch = scratchFolder();
+    const auto dump = scratch.getChildFile ("state.xml");
+
+    // Any of these, let through, left a knob holding NaN, on which the plug-in's message thread
+    // never came to rest, while the host waited for it to attach the window.
+    Variable pitch { "TOLVANE_PITCH", "nan" };
+    Variable params { "TOLVANE_PARAM", "clickGain:nan" };
+    Variable regions { "TOLVANE_REGION", "1:nan" };
+    Variable tail { "TOLVANE_AMPTAIL", "nan" };
+    Variable state { "TOLVANE_DUMPSTATE", dump.getFullPathName() };
+
+    const auto text = openWindowUntilWritten (scratch, dump);
+    ASSERT_TRUE (text.startsWith ("<?xml")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("nan\"")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("inf\"")) << text;
+}
