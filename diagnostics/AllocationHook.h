@@ -10,11 +10,12 @@
     plug-in, being a shared library loaded with its own symbol scope, cannot replace the process's
     malloc or operator new for code outside itself. So here the hook is a seam with the same
     signature: whatever allocation layer the process has calls report() for each block it hands
-    out. The test binary's counting allocator (tests/support/AllocationCounter) is such a layer
-    and feeds every malloc, calloc, realloc and aligned allocation, operator new included, through
-    it. A layer says so with announceLayer(); without one nothing can be counted, and
-    isMeasurable() tells the measuring code so, so that a count of 0 is never mistaken for
-    allocation-free work.
+    out. Two such layers exist: the test binary's counting allocator
+    (tests/support/AllocationCounter), and in the VST3 module its own operator new and delete
+    and its wrapped malloc, calloc and realloc (PluginAllocationCounter.cpp), which see what the
+    module's own code allocates and nothing of the host. A layer says so with announceLayer();
+    without one nothing can be counted, and isMeasurable() tells the measuring code so, so that a
+    count of 0 is never mistaken for allocation-free work.
 
     Everything here is lock-free and allocates nothing; report() may be called from inside an
     allocator on any thread.

@@ -3,6 +3,7 @@
 #include "processor/PresetFolders.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 juce::String DiagnosticFiles::withCrLf (const juce::String& text)
 {
@@ -16,13 +17,29 @@ bool DiagnosticFiles::replaceWithBytes (const juce::File& target, const juce::St
 
 bool DiagnosticFiles::replaceWithData (const juce::File& target, const void* data, size_t numBytes)
 {
+    return replace (target, data, numBytes, false);
+}
+
+bool DiagnosticFiles::replaceKeepingMode (const juce::File& target, const juce::String& text)
+{
+    return replace (target, text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
+}
+
+bool DiagnosticFiles::replace (const juce::File& target, const void* data, size_t numBytes, bool keepMode)
+{
     if (target == juce::File() || target.isDirectory())
         return false;
+
+    struct stat old {};
+    const bool hadMode = keepMode && ::stat (target.getFullPathName().toRawUTF8(), &old) == 0;
 
     const auto part = PresetFolders::createSiblingExclusively (target);
 
     if (part == juce::File())
         return false;
+
+    if (hadMode)
+        ::chmod (part.getFullPathName().toRawUTF8(), old.st_mode & 07777);
 
     const auto written = [&]
     {
@@ -46,4 +63,19 @@ bool DiagnosticFiles::replaceWithData (const juce::File& target, const void* dat
 bool DiagnosticFiles::replaceWithCrLfText (const juce::File& target, const juce::String& text)
 {
     return replaceWithBytes (target, withCrLf (text));
+}
+
+void DiagnosticFiles::reportWriteFailure (const char* variable, const juce::String& path, const juce::File& target)
+{
+    juce::String reason;
+
+    if (target == juce::File())
+        reason = path.isEmpty() ? " (no file named)" : " (not a usable path)";
+    else if (target.isDirectory())
+        reason = " (it is a folder)";
+    else if (! target.getParentDirectory().isDirectory())
+        reason = " (its folder does not exist)";
+
+    std::fprintf (stderr, "%s: cannot write %s%s\n", variable, path.toRawUTF8(), reason.toRawUTF8());
+    std::fflush (stderr);
 }

@@ -31,6 +31,23 @@ struct DiagnosticFiles
     */
     static bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
 
+    /** As replaceWithBytes, and the file keeps the permission bits the target had (a new
+        target gets mode 0600). */
+    static bool replaceKeepingMode (const juce::File& target, const juce::String& text);
+
     /** As replaceWithBytes with every line end written as "\r\n". */
     static bool replaceWithCrLfText (const juce::File& target, const juce::String& text);
+
+    /** Says on standard error that an output named by an environment variable could not be
+        written: "<variable>: cannot write <path>", with the reason when it is plain (no file
+        was named, the target is a folder, or its folder does not exist), and a line end;
+        standard error is flushed.
+        @param variable  the variable's name, as "TOLVANE_DUMPSTATE"
+        @param path      the path as the variable gave it (or the default taken in its place)
+        @param target    the file that path was read as; an empty File when it names none
+    */
+    static void reportWriteFailure (const char* variable, const juce::String& path, const juce::File& target);
+
+private:
+    static bool replace (const juce::File& target, const void* data, size_t numBytes, bool keepMode);
 };

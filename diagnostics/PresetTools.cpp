@@ -5,6 +5,8 @@
 #include "processor/PresetFolders.h"
 #include "processor/RenderExport.h"
 
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,14 @@ namespace
         struct stat info {};
         return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
                && info.st_uid == ::geteuid();
+    }
+
+    /** The path with every link resolved; empty when it cannot be resolved. */
+    juce::String realPathOf (const juce::File& file)
+    {
+        char resolved[PATH_MAX];
+        return ::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved)
+                                                                                    : juce::String();
     }
 
     std::unique_ptr<PelloryProcessor> preparedProcessor()
@@ -43,8 +53,10 @@ juce::String PresetTools::relativeName (const juce::File& preset, const juce::Fi
 }
 
 //==============================================================================
-void PresetTools::reembedPresets (const juce::File& folder, const juce::File& reportFile)
+bool PresetTools::reembedPresets (const juce::File& folder, const juce::File& reportFile)
 {
+    const auto realFolder = realPathOf (folder);
+
     auto presets = findPresets (folder);
     std::sort (presets.begin(), presets.end(), [] (const juce::File& a, const juce::File& b)
     {
@@ -54,9 +66,21 @@ void PresetTools::reembedPresets (const juce::File& folder, const juce::File& re
     juce::String report;
 
     for (const auto& preset : presets)
-        report << reembedOne (preset, relativeName (preset, folder));
+    {
+        const auto rel = relativeName (preset, folder);
+        const auto real = realPathOf (preset);
 
-    DiagnosticFiles::replaceWithCrLfText (reportFile, report);
+        // A link, to the preset or to a folder on its way, that leads out of the folder: the
+        // file there is not ours to rewrite. A link that stays inside is written through, so
+        // the link stays a link.
+        if (real.isEmpty() || realFolder.isEmpty() || ! real.startsWith (realFolder + "/"))
+            report << skipPrefix << rel << " (link buiten de map: " << (real.isEmpty() ? preset.getFullPathName() : real)
+                   << ")\n";
+        else
+            report << reembedOne (juce::File (real), rel);
+    }
+
+    return DiagnosticFiles::replaceWithCrLfText (reportFile, report);
 }
 
 juce::String PresetTools::reembedOne (const juce::File& preset, const juce::String& rel)
@@ -118,7 +142,7 @@ juce::String PresetTools::reembedOne (const juce::File& preset, const juce::Stri
         const bool verified = difference < 0.001f && second->clickName == first->clickName
                               && ! second->parameters.state.hasProperty ("importedTop");
 
-        passed = verified && DiagnosticFiles::replaceWithBytes (preset, embedded->toString());
+        passed = verified && DiagnosticFiles::replaceKeepingMode (preset, embedded->toString());
     }
 
     const auto size = preset.getSize();
@@ -128,9 +152,11 @@ juce::String PresetTools::reembedOne (const juce::File& preset, const juce::Stri
 }
 
 //==============================================================================
-void PresetTools::batchRenderPresets (PelloryProcessor& processor, const juce::File& folder,
+bool PresetTools::batchRenderPresets (PelloryProcessor& processor, const juce::File& folder,
                                       const juce::File& outputFolder)
 {
+    bool allWritten = true;
+
     if (! outputFolder.isDirectory())
         outputFolder.createDirectory();
 
@@ -157,9 +183,8 @@ void PresetTools::batchRenderPresets (PelloryProcessor& processor, const juce::F
                                                                                      .replaceCharacter ('\\', '_')
                                                        + ".wav");
         target.deleteFile();
-        RenderExport::writeWavReplacing (target, render, processor.hostSampleRate);
+        allWritten = RenderExport::writeWavReplacing (target, render, processor.hostSampleRate) && allWritten;
     }
 
-    if (writable)
-        DiagnosticFiles::replaceWithBytes (outputFolder.getChildFile ("done.txt"), "ok");
+    return writable && DiagnosticFiles::replaceWithBytes (outputFolder.getChildFile ("done.txt"), "ok") && allWritten;
 }

@@ -14,13 +14,17 @@ struct PresetTools
 {
     PresetTools() = delete;
 
-    /** Makes preset files self-contained.
+    /** Makes preset files self-contained. Only files inside the folder are touched.
 
         A preset whose click or imported kick is referenced only by a file path is loaded in a
         processor of its own with that file present, so that its click audio is embedded in the
         state; the path references are removed, and the document is checked in a second, fresh
         processor: only when both render the same (first channel within 0.001), keep the click
         name and hold no imported-kick reference is it written over the preset file.
+
+        A preset reached through a link (to the file, or to a folder on its way) that leads out
+        of the folder is skipped, and its line says where the link leads. A link that stays
+        inside is written through, so it stays a link. A rewritten preset keeps its file mode.
 
         The report has one line per preset, sorted by full path ignoring letter case: "  ok   ",
         "  skip " or "  FAIL ", the relative name and what happened, in Dutch; it is written with
@@ -29,8 +33,9 @@ struct PresetTools
 
         @param folder      the folder searched for presets
         @param reportFile  where the report goes
+        @returns false when the report could not be written
     */
-    static void reembedPresets (const juce::File& folder, const juce::File& reportFile);
+    static bool reembedPresets (const juce::File& folder, const juce::File& reportFile);
 
     /** Loads every preset of a folder into the live processor in turn, through the host's
         restore, and writes each one's render at its home key as a 24-bit WAV file at the
@@ -44,8 +49,9 @@ struct PresetTools
         @param processor     the live processor
         @param folder        the folder searched for presets
         @param outputFolder  where the WAV files go; created with its parents when missing
+        @returns false when the output folder could not be used or a file could not be written
     */
-    static void batchRenderPresets (PelloryProcessor& processor, const juce::File& folder,
+    static bool batchRenderPresets (PelloryProcessor& processor, const juce::File& folder,
                                     const juce::File& outputFolder);
 
     /** The preset files below a folder, in the order the folder search gives them. */

@@ -5,18 +5,79 @@
 #include "diagnostics/PresetTools.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetFolders.h"
 #include "processor/RenderExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
+    /** The most steps a length walk may take; each one republishes the curves. */
+    constexpr int maxLengthSteps = 10000;
+
+    /** The range of the pitch curve's values, in Hz. */
+    constexpr float lowestPitchHz = 20.0f, highestPitchHz = 4000.0f;
+
     /** The longest number at the start of a text (leading blanks skipped), 0 when none. */
     float numberOf (const juce::String& text)  { return text.getFloatValue(); }
 
     int integerOf (const juce::String& text)   { return std::atoi (text.toRawUTF8()); }
+
+    /** Says on standard error that a variable's value was refused and why; nothing changes. */
+    void refuse (const char* variable, const juce::String& value, const char* reason)
+    {
+        std::fprintf (stderr, "%s: refused '%s': %s\n", variable, value.toRawUTF8(), reason);
+        std::fflush (stderr);
+    }
+
+    /** numberOf (text) when that is a finite number; otherwise the value is refused with a
+        message naming the variable, and there is none. */
+    std::optional<float> finiteNumberOf (const char* variable, const juce::String& text)
+    {
+        const float number = numberOf (text);
+
+        if (std::isfinite (number))
+            return number;
+
+        refuse (variable, text, "not a finite number");
+        return std::nullopt;
+    }
+
+    /** Writes a text output (CR LF line ends), saying so on standard error when it fails. */
+    void writeTextOutput (const char* variable, const juce::String& path, const juce::String& text)
+    {
+        const auto target = ScriptedActions::pathOf (path);
+
+        if (! DiagnosticFiles::replaceWithCrLfText (target, text))
+            DiagnosticFiles::reportWriteFailure (variable, path, target);
+    }
+
+    /** Writes a WAV output, saying so on standard error when it fails. */
+    void writeWavOutput (const char* variable, const juce::String& path, const juce::AudioBuffer<float>& audio,
+                         double sampleRate)
+    {
+        const auto target = ScriptedActions::pathOf (path);
+
+        if (! RenderExport::writeWavReplacing (target, audio, sampleRate))
+            DiagnosticFiles::reportWriteFailure (variable, path, target);
+    }
+
+    /** The variable's path, or the default name in the private temporary folder when it is not
+        set (an empty text when there is no private temporary folder). */
+    juce::String outputPath (const char* variable, const char* defaultName)
+    {
+        const auto value = ScriptedActions::variable (variable);
+
+        if (value.isNotEmpty())
+            return value;
+
+        const auto temp = PresetFolders::privateTempFolder();
+        return temp == juce::File() ? juce::String() : temp.getChildFile (defaultName).getFullPathName();
+    }
 
     /** Every item of a list; an empty text gives none, and items are not trimmed. */
     juce::StringArray itemsOf (const juce::String& text, const juce::String& separator)
@@ -49,8 +110,9 @@ namespace
             knob->updateValueText();
     }
 
-    /** Sets each id:value item as a parameter, refreshing the knob texts after each one. */
-    void applyParameterList (PelloryEditor& editor, const juce::String& value)
+    /** Sets each id:value item as a parameter, refreshing the knob texts after each one. An
+        item whose value is not a finite number is refused; the others still apply. */
+    void applyParameterList (PelloryEditor& editor, const char* variable, const juce::String& value)
     {
         for (const auto& item : itemsOf (value, ","))
         {
@@ -58,9 +120,10 @@ namespace
                 continue;
 
             const auto id = ScriptedActions::before (item, ":");
+            const auto number = finiteNumberOf (variable, ScriptedActions::after (item, ":"));
 
-            if (editor.processor.parameters.getParameter (id) != nullptr)
-                editor.processor.setParam (id, numberOf (ScriptedActions::after (item, ":")));
+            if (number && editor.processor.parameters.getParameter (id) != nullptr)
+                editor.processor.setParam (id, *number);
 
             refreshKnobTexts (editor);
         }
@@ -73,7 +136,15 @@ namespace
 
         if (choice.isNotEmpty())
         {
-            message = processor.importWithChoice (ScriptedActions::pathOf (path), integerOf (choice));
+            const int kind = integerOf (choice);
+
+            if (kind < 0 || kind > 2)
+            {
+                refuse ("TOLVANE_CHOICE", choice, "the import choice is 0, 1 or 2; nothing is imported");
+                return;
+            }
+
+            message = processor.importWithChoice (ScriptedActions::pathOf (path), kind);
         }
         else
         {
@@ -108,7 +179,9 @@ namespace
                 continue;
 
             const int region = juce::jlimit (0, 3, integerOf (ScriptedActions::before (item, ":")));
-            editor.processor.setParam (ids[region], numberOf (ScriptedActions::after (item, ":")));
+
+            if (const auto gain = finiteNumberOf ("TOLVANE_REGION", ScriptedActions::after (item, ":")))
+                editor.processor.setParam (ids[region], *gain);
         }
     }
 
@@ -117,13 +190,22 @@ namespace
         const auto items = itemsOf (value, ":");
         const auto item = [&] (int i) { return i < items.size() ? items[i] : juce::String(); };
 
-        const float from = numberOf (item (0));
-        const float to = numberOf (item (1));
+        const auto from = finiteNumberOf ("TOLVANE_LENGTHSTEPS", item (0));
+        const auto to = finiteNumberOf ("TOLVANE_LENGTHSTEPS", item (1));
         const int steps = juce::jmax (1, integerOf (item (2)));
+
+        if (! from || ! to)
+            return;
+
+        if (steps > maxLengthSteps)
+        {
+            refuse ("TOLVANE_LENGTHSTEPS", value, "more than 10000 steps");
+            return;
+        }
 
         for (int i = 1; i <= steps; ++i)
         {
-            editor.processor.setParam ("length", from + (float) i * (to - from) / (float) steps);
+            editor.processor.setParam ("length", *from + (float) i * (*to - *from) / (float) steps);
             editor.processor.handleAsyncUpdate();
         }
 
@@ -142,7 +224,7 @@ namespace
 
         EnvelopePoint knee, end;
         knee.t = 0.4f;
-        knee.v = level;
+        knee.v = juce::jlimit (0.0f, 1.0f, level);
         end.t = 1.0f;
         end.v = 0.0f;
         points.push_back (knee);
@@ -155,16 +237,34 @@ namespace
     void drawStroke (PelloryEditor& editor, const juce::String& value)
     {
         const int tool = integerOf (ScriptedActions::before (value, ":"));
+
+        // The drawn-wave tools: complex, smooth, eraser and fade.
+        if (tool < 0 || tool > 3)
+        {
+            refuse ("TOLVANE_STROKE", value, "the tool is 0 (complex), 1 (smooth), 2 (eraser) or 3 (fade)");
+            return;
+        }
+
         std::vector<std::pair<float, float>> points;
 
         for (const auto& item : itemsOf (ScriptedActions::after (value, ":"), ";"))
-            points.emplace_back (numberOf (ScriptedActions::before (item, ",")) * 0.001f,
-                                 numberOf (ScriptedActions::after (item, ",")));
+        {
+            const auto x = finiteNumberOf ("TOLVANE_STROKE", ScriptedActions::before (item, ","));
+            const auto y = finiteNumberOf ("TOLVANE_STROKE", ScriptedActions::after (item, ","));
+
+            if (! x || ! y)
+                return;
+
+            points.emplace_back (*x * 0.001f, *y);
+        }
 
         const auto message = editor.processor.applyDrawnWave (points, tool, false);
 
         if (message.isNotEmpty())
+        {
             std::printf ("STROKE: %s\n", message.toRawUTF8());
+            std::fflush (stdout);
+        }
 
         editor.envelopeEditor.refreshFromProcessor();
     }
@@ -241,7 +341,7 @@ namespace
         editor.processor.getStateInformation (state);
 
         if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
-            DiagnosticFiles::replaceWithCrLfText (ScriptedActions::pathOf (path), xml->toString());
+            writeTextOutput ("TOLVANE_DUMPSTATE", path, xml->toString());
     }
 
     void toggleKeytrackStart (PelloryEditor& editor, int index)
@@ -273,7 +373,11 @@ namespace
                 continue;
 
             const int index = integerOf (ScriptedActions::before (item, ":"));
-            const float factor = numberOf (ScriptedActions::after (item, ":"));
+            const auto factor = finiteNumberOf ("TOLVANE_PITCHEDIT", ScriptedActions::after (item, ":"));
+
+            if (! factor)
+                continue;
+
             curves.target = EnvelopeEditor::Target::pitch;
             curves.refreshFromProcessor();
             auto& pitch = curves.workingSet.pitch.points;
@@ -282,7 +386,8 @@ namespace
                 continue;
 
             curves.dragStartPoints = pitch;
-            pitch[(size_t) index].v *= factor;
+            auto& hz = pitch[(size_t) index].v;
+            hz = juce::jlimit (lowestPitchHz, highestPitchHz, hz * *factor);
             curves.commit();
         }
     }
@@ -296,18 +401,13 @@ namespace
 
         if (value.contains (":"))
         {
+            const auto points = ScriptedActions::knobCurvePoints (ScriptedActions::after (value, ":"));
+
+            if (! points)
+                return;
+
             auto copy = *editor.processor.getEnvelopes();
-            auto& points = copy.curves[(size_t) slot].points;
-            points.clear();
-
-            for (const auto& item : itemsOf (ScriptedActions::after (value, ":"), ";"))
-            {
-                EnvelopePoint point;
-                point.t = numberOf (ScriptedActions::before (item, ","));
-                point.v = numberOf (ScriptedActions::after (item, ","));
-                points.push_back (point);
-            }
-
+            copy.curves[(size_t) slot].points = *points;
             editor.processor.setEnvelopes (std::move (copy));
         }
 
@@ -317,6 +417,10 @@ namespace
 
     void setZoom (PelloryEditor& editor, const juce::String& value)
     {
+        if (! finiteNumberOf ("TOLVANE_ZOOM", ScriptedActions::before (value, "@"))
+            || (value.contains ("@") && ! finiteNumberOf ("TOLVANE_ZOOM", ScriptedActions::after (value, "@"))))
+            return;
+
         auto& curves = editor.envelopeEditor;
         curves.viewStart = 0.0f;
         curves.viewEnd = 1.0f;
@@ -332,7 +436,7 @@ namespace
     {
         juce::AudioBuffer<float> buffer;
         editor.processor.renderPreview (buffer, -1);
-        RenderExport::writeWavReplacing (ScriptedActions::pathOf (path), buffer, editor.processor.hostSampleRate);
+        writeWavOutput ("TOLVANE_DUMPWAV", path, buffer, editor.processor.hostSampleRate);
     }
 
     void renderLive (PelloryEditor& editor, const juce::String& path)
@@ -381,7 +485,7 @@ namespace
         std::fprintf (stderr, "LIVEWAV: sr %.0f, verschil noot 1 vs noot 2: max %.6f op %.1f ms\n",
                       sr, (double) largest, at * 1000.0 / sr);
 
-        RenderExport::writeWavReplacing (ScriptedActions::pathOf (path), mono, sr);
+        writeWavOutput ("TOLVANE_LIVEWAV", path, mono, sr);
     }
 }
 
@@ -418,6 +522,34 @@ juce::File ScriptedActions::pathOf (const juce::String& value)
                                               : juce::File::getCurrentWorkingDirectory().getChildFile (value);
 }
 
+std::optional<std::vector<EnvelopePoint>> ScriptedActions::knobCurvePoints (const juce::String& list)
+{
+    std::vector<EnvelopePoint> points;
+
+    for (const auto& item : itemsOf (list, ";"))
+    {
+        const auto t = finiteNumberOf ("TOLVANE_CURVE", before (item, ","));
+        const auto v = finiteNumberOf ("TOLVANE_CURVE", after (item, ","));
+
+        if (! t || ! v)
+            return std::nullopt;
+
+        EnvelopePoint point;
+        point.t = *t;
+        point.v = juce::jlimit (0.0f, 1.0f, *v);
+        points.push_back (point);
+    }
+
+    // Sorted by the times as given, then clamped: the order stays the one the times meant.
+    std::stable_sort (points.begin(), points.end(),
+                      [] (const EnvelopePoint& a, const EnvelopePoint& b) { return a.t < b.t; });
+
+    for (auto& point : points)
+        point.t = juce::jlimit (0.0f, 1.0f, point.t);
+
+    return points;
+}
+
 juce::Range<float> ScriptedActions::zoomView (const juce::String& value)
 {
     const float zoom = juce::jmax (numberOf (before (value, "@")), 1.0f);
@@ -447,14 +579,15 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
     if (const auto sample = variable ("TOLVANE_STATETEST"); sample.isNotEmpty())
     {
         const auto report = PelloryProcessor::runStateSelfTest (pathOf (sample));
-        const auto out = variable ("TOLVANE_STATETEST_OUT");
-        DiagnosticFiles::replaceWithCrLfText (pathOf (out.isEmpty() ? "/tmp/tolvane-statetest.txt" : out), report);
+        writeTextOutput ("TOLVANE_STATETEST_OUT", outputPath ("TOLVANE_STATETEST_OUT", "tolvane-statetest.txt"), report);
     }
 
     if (const auto folder = variable ("TOLVANE_REEMBED"); folder.isNotEmpty())
     {
-        const auto out = variable ("TOLVANE_REEMBED_OUT");
-        PresetTools::reembedPresets (pathOf (folder), pathOf (out.isEmpty() ? "/tmp/tolvane-reembed.txt" : out));
+        const auto out = outputPath ("TOLVANE_REEMBED_OUT", "tolvane-reembed.txt");
+
+        if (! PresetTools::reembedPresets (pathOf (folder), pathOf (out)))
+            DiagnosticFiles::reportWriteFailure ("TOLVANE_REEMBED_OUT", out, pathOf (out));
     }
 
     const auto importPath = variable ("TOLVANE_IMPORT");
@@ -472,8 +605,10 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
 
     if (const auto folder = variable ("TOLVANE_BATCH"); folder.isNotEmpty())
     {
-        const auto out = variable ("TOLVANE_BATCH_OUT");
-        PresetTools::batchRenderPresets (processor, pathOf (folder), pathOf (out.isEmpty() ? "/tmp/tolvane-batch" : out));
+        const auto out = outputPath ("TOLVANE_BATCH_OUT", "tolvane-batch");
+
+        if (! PresetTools::batchRenderPresets (processor, pathOf (folder), pathOf (out)))
+            DiagnosticFiles::reportWriteFailure ("TOLVANE_BATCH_OUT", out, pathOf (out));
     }
 
     if (isSwitchOn ("TOLVANE_LOCKTIP"))
@@ -491,7 +626,9 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
 
     if (const auto pitch = variable ("TOLVANE_PITCH"); pitch.isNotEmpty())
     {
-        processor.setParam ("pitchOffset", numberOf (pitch));
+        if (const auto offset = finiteNumberOf ("TOLVANE_PITCH", pitch))
+            processor.setParam ("pitchOffset", *offset);
+
         refreshKnobTexts (editor);
     }
 
@@ -502,7 +639,7 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
         curves.setLogTime (true);
 
     if (const auto params = variable ("TOLVANE_PARAM"); params.isNotEmpty())
-        applyParameterList (editor, params);
+        applyParameterList (editor, "TOLVANE_PARAM", params);
 
     if (isSwitchOn ("TOLVANE_SYNTH"))
     {
@@ -513,13 +650,14 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
     }
 
     if (const auto params = variable ("TOLVANE_PARAM2"); params.isNotEmpty())
-        applyParameterList (editor, params);
+        applyParameterList (editor, "TOLVANE_PARAM2", params);
 
     if (const auto steps = variable ("TOLVANE_LENGTHSTEPS"); steps.isNotEmpty())
         walkLength (editor, steps);
 
     if (const auto tail = variable ("TOLVANE_AMPTAIL"); tail.isNotEmpty())
-        replaceAmpTail (editor, numberOf (tail));
+        if (const auto level = finiteNumberOf ("TOLVANE_AMPTAIL", tail))
+            replaceAmpTail (editor, *level);
 
     if (const auto stroke = variable ("TOLVANE_STROKE"); stroke.isNotEmpty())
         drawStroke (editor, stroke);
@@ -535,8 +673,14 @@ void ScriptedActions::runScriptedActions (PelloryEditor& editor)
 
     if (const auto glue = variable ("TOLVANE_GLUE"); glue.isNotEmpty())
     {
-        curves.refreshFromProcessor();
-        curves.gluePhase (numberOf (before (glue, ":")) * 0.001, numberOf (after (glue, ":")) * 0.001);
+        const auto from = finiteNumberOf ("TOLVANE_GLUE", before (glue, ":"));
+        const auto to = finiteNumberOf ("TOLVANE_GLUE", after (glue, ":"));
+
+        if (from && to)
+        {
+            curves.refreshFromProcessor();
+            curves.gluePhase (*from * 0.001, *to * 0.001);
+        }
     }
 
     if (const auto index = variable ("TOLVANE_KEYFROM"); index.isNotEmpty())
@@ -591,6 +735,7 @@ void ScriptedActions::takeScreenshot (PelloryEditor& editor)
     juce::MemoryOutputStream png;
     juce::PNGImageFormat format;
 
-    if (format.writeImageToStream (image, png))
-        DiagnosticFiles::replaceWithData (pathOf (path), png.getData(), png.getDataSize());
+    if (! format.writeImageToStream (image, png)
+        || ! DiagnosticFiles::replaceWithData (pathOf (path), png.getData(), png.getDataSize()))
+        DiagnosticFiles::reportWriteFailure ("TOLVANE_SCREENSHOT", path, pathOf (path));
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdlib.h>
 #include <sstream>
 
 std::atomic<std::int32_t> StateSelfTest::mallocCount { 0 };
@@ -24,7 +25,7 @@ juce::String StateSelfTest::run()
 {
     text.clear();
     allOk = true;
-    workFolder().createDirectory();
+    work = makeWorkFolder();
 
     restoreOfImportedKick();
     clickCarriedByPreset();
@@ -51,10 +52,8 @@ juce::String StateSelfTest::run()
 
 juce::String StateSelfTest::finish()
 {
-    const auto folder = workFolder();
-
-    if (folder != juce::File())
-        folder.deleteRecursively (false);
+    if (work != juce::File())
+        work.deleteRecursively (false);
 
     text << (allOk ? "STATE TEST OK" : "STATE TEST FAILED") << "\n";
 
@@ -66,23 +65,50 @@ juce::String StateSelfTest::finish()
 }
 
 //==============================================================================
-juce::File StateSelfTest::workFolder()
+juce::File StateSelfTest::makeWorkFolder()
 {
     const auto temp = PresetFolders::privateTempFolder();
-    return temp == juce::File() ? juce::File() : temp.getChildFile ("tolvane-statetest");
+
+    if (temp == juce::File())
+        return {};
+
+    auto pattern = temp.getChildFile ("tolvane-statetest-XXXXXX").getFullPathName().toStdString();
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return {};
+
+    return juce::File (juce::String (pattern));
 }
 
 void StateSelfTest::check (bool ok, const juce::String& checkText)
 {
     text << (ok ? "  ok   " : "  FAIL ") << checkText << "\n";
     allOk = allOk && ok;
+    writeProgress();
+}
 
+void StateSelfTest::skip (const juce::String& checkText)
+{
+    text << "  skip " << checkText << "\n";
+    writeProgress();
+}
+
+void StateSelfTest::writeProgress()
+{
     const char* progress = std::getenv ("TOLVANE_STATETEST_PROGRESS");
     const auto path = progress != nullptr ? juce::String::fromUTF8 (progress) : juce::String();
 
-    // A path that is not absolute names no file we could write; best effort, as every failure.
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
-        DiagnosticFiles::replaceWithCrLfText (juce::File (path), text);
+    if (path.isEmpty())
+        return;
+
+    // A path that is not absolute names no file we could write. A failure is said once a run.
+    const auto target = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+    if (! DiagnosticFiles::replaceWithCrLfText (target, text) && ! progressFailureShown)
+    {
+        DiagnosticFiles::reportWriteFailure ("TOLVANE_STATETEST_PROGRESS", path, target);
+        progressFailureShown = true;
+    }
 }
 
 void StateSelfTest::info (const juce::String& infoText)
@@ -197,18 +223,28 @@ SampleAnalysis::Settings StateSelfTest::importSettings()
     return settings;
 }
 
-juce::File StateSelfTest::kickCopy() const
+juce::File StateSelfTest::workFile (const juce::String& name) const
 {
-    const auto folder = workFolder();
-    return folder == juce::File() ? juce::File() : folder.getChildFile ("kick.wav");
+    return work == juce::File() ? juce::File() : work.getChildFile (name);
 }
 
-void StateSelfTest::makeKickCopy()
+juce::File StateSelfTest::kickCopy() const
+{
+    return workFile ("kick.wav");
+}
+
+bool StateSelfTest::makeKickCopy()
 {
     const auto copy = kickCopy();
 
-    if (copy != juce::File())
-        sampleFile.copyFileTo (copy);
+    if (copy == juce::File())
+        return false;
+
+    if (sampleFile.existsAsFile() && sampleFile.copyFileTo (copy))
+        return true;
+
+    copy.deleteFile();
+    return false;
 }
 
 //==============================================================================

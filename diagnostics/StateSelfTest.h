@@ -17,10 +17,11 @@
 
     PelloryProcessor::runStateSelfTest makes one of these and runs it. The test builds its own
     processors (never the host's), drives them through the editor's operations, renders offline
-    and compares the renders. Every import reads a copy of the kick, "kick.wav" in the work
-    folder "tolvane-statetest" of the private temporary folder, which is deleted right after, so
-    the restores that follow run without the source file on disk. The work folder is removed at
-    the end.
+    and compares the renders. Every import reads a copy of the kick, "kick.wav" in the run's work
+    folder, which is deleted right after, so the restores that follow run without the source
+    file on disk. Each run makes a new, empty work folder "tolvane-statetest-" plus a unique
+    suffix in the private temporary folder, so nothing an earlier or a parallel run left behind
+    is ever read; it is removed at the end.
 
     The report: one line per check, "  ok   " or "  FAIL " followed by the check's text; info
     lines beginning with two blanks; and last "STATE TEST OK" or "STATE TEST FAILED". Lines end
@@ -41,14 +42,23 @@ public:
     juce::String run();
 
     //==============================================================================
-    /** The folder the checks write their files into: "tolvane-statetest" in the private
-        temporary folder (an empty File when there is none). */
-    static juce::File workFolder();
+    /** The folder the checks of this run write their files into: made new and empty by run()
+        (mode 0700, "tolvane-statetest-" plus a unique suffix in the private temporary folder).
+        An empty File before run() or when no folder could be made; every kick copy then fails. */
+    const juce::File& workFolder() const noexcept { return work; }
+
+    /** Makes a new, empty folder "tolvane-statetest-" + a unique suffix in the private temporary
+        folder, with mode 0700; an empty File when none can be made. */
+    static juce::File makeWorkFolder();
 
     /** Records one check: appends "  ok   " or "  FAIL ", the text and "\n" to the report,
         clears allPassed() on a failure, and writes the report so far to the file named by
         TOLVANE_STATETEST_PROGRESS when that is set and not empty (read anew at every check). */
     void check (bool ok, const juce::String& text);
+
+    /** Records a check that could not be measured here: appends "  skip ", the text and "\n" and
+        writes the progress as check() does, leaving allPassed() as it was. */
+    void skip (const juce::String& text);
 
     /** Appends an info line ("  " + text + "\n"); it changes no result and writes no progress. */
     void info (const juce::String& text);
@@ -104,12 +114,17 @@ public:
     static double sideToMid (const juce::AudioBuffer<float>& buffer);
 
     /** True when both the silent and the sounding block were counted and allocated nothing.
-        A count of -1 (no allocation layer reports to the hook, as in the shipped plug-in)
-        proves nothing and is not allocation-free. */
+        A count of -1 (nothing could be counted) proves nothing and is not allocation-free. */
     static bool allocationFree (int silentBlock, int soundingBlock) noexcept
     {
         return silentBlock == 0 && soundingBlock == 0;
     }
+
+    /** Records the allocation check from the counts of its five windows (-1 for a window that
+        could not be counted): the info line with the counts and the check on the silent and
+        the sounding block; or, when nothing could be counted, an info line and a skipped
+        check that say so, since no count proves nothing either way. */
+    void recordAllocations (int silent, int withNote, int sounding, int readParams, int tryGet);
 
     /** A draw stroke of steps + 1 points: x = (i * span) / steps + start seconds (in single
         precision), y = shape (i). */
@@ -146,29 +161,35 @@ public:
     /** The analysis settings the test imports with: crossover 600 Hz, top mode 0, 3 s. */
     static SampleAnalysis::Settings importSettings();
 
-    /** "kick.wav" in the work folder. */
+    /** A file of that name in the work folder; an empty File when there is no work folder. */
+    juce::File workFile (const juce::String& name) const;
+
+    /** "kick.wav" in the work folder (an empty File when there is none). */
     juce::File kickCopy() const;
 
-    /** Copies the kick file to kickCopy(); a failed copy is not reported (the import that reads
-        it then fails and says so). */
-    void makeKickCopy();
+    /** Copies the kick file to kickCopy().
+        @returns false when the copy failed: nothing is left at kickCopy() then, and the import
+                 that would read it counts as failed */
+    bool makeKickCopy();
 
     //==============================================================================
     /** Counts the heap blocks handed out while work runs, on any thread of the process: the
         allocation hook is set to Counter::log only for the duration of the call.
+        The hook that was set before is set again afterwards.
         @returns the count, or -1 when the process has no allocation layer that reports to the
                  hook (see AllocationHook), so that nothing can be counted
     */
     template <typename Work>
-    static int allocationsDuring (Work&& work)
+    static int allocationsDuring (Work&& measured)
     {
         if (! AllocationHook::isMeasurable())
             return -1;
 
+        const auto previous = AllocationHook::installed();
         mallocCount.store (0);
         AllocationHook::install (&Counter::log);
-        work();
-        AllocationHook::install (nullptr);
+        measured();
+        AllocationHook::install (previous);
         return mallocCount.load();
     }
 
@@ -204,13 +225,24 @@ private:
     void keytrackFromPoint();
     void resetOnImport();
     void kickFilterFlag();
-    void allocationFreeCallback();
     void sampleBack();
     void stereoAndMono();
 
-    juce::File sampleFile;
+public:
+    /** The allocation check: four blocks of a fresh processor at 44.1 kHz, then counting windows
+        around a silent block, a note-on block, a sounding block, readParams and a try of the
+        curve lock. With TOLVANE_STATETEST_ALLOCATE set to "1" the silent and the sounding block
+        each make one operator new and one malloc block on purpose, to prove that the counter
+        sees them; normal playback never does this. (StateSelfTestPlayback.cpp) */
+    void allocationFreeCallback();
+
+private:
+    /** Writes the report so far to TOLVANE_STATETEST_PROGRESS when that is set. */
+    void writeProgress();
+
+    juce::File sampleFile, work;
     juce::String text;
-    bool allOk = true;
+    bool allOk = true, progressFailureShown = false;
 
     /** The processors that live until the end: the import processor, its restored copy, the
         preset processor and the factory-click processor. */

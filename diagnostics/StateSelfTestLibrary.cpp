@@ -66,8 +66,8 @@ void StateSelfTest::restoreOfImportedKick()
     importer = freshProcessor (48000.0, 512);
     auto& a = *importer;
 
-    makeKickCopy();
-    check (a.importKickSample (kickCopy(), importSettings()).isEmpty(), "import");
+    const bool copied = makeKickCopy();
+    check (copied && a.importKickSample (kickCopy(), importSettings()).isEmpty(), "import");
 
     a.setParam ("keytrack", 1.0f);
     a.setParam ("pitchOffset", -3.3f);
@@ -112,7 +112,7 @@ void StateSelfTest::restoreOfImportedKick()
 void StateSelfTest::clickCarriedByPreset()
 {
     auto& a = *importer;
-    const auto myClick = workFolder().getChildFile ("myclick.wav");
+    const auto myClick = workFile ("myclick.wav");
     writeTestClick (myClick);
 
     check (a.loadClickSample (myClick), "click-file laden");
@@ -148,8 +148,8 @@ void StateSelfTest::crossoverResplit()
 {
     auto e = freshProcessor (48000.0, 512);
 
-    makeKickCopy();
-    check (e->importKickSample (kickCopy(), importSettings()).isEmpty(), "import voor split-test");
+    const bool copied = makeKickCopy();
+    check (copied && e->importKickSample (kickCopy(), importSettings()).isEmpty(), "import voor split-test");
     kickCopy().deleteFile();
     check (e->sourceSample.load() != nullptr, "bron bewaard na import");
 
@@ -182,8 +182,8 @@ void StateSelfTest::synthesisImport()
 {
     auto g = freshProcessor (48000.0, 512);
 
-    makeKickCopy();
-    check (g->importWithChoice (kickCopy(), 1).isEmpty(), "import SYNTHESIS");
+    const bool copied = makeKickCopy();
+    check (copied && g->importWithChoice (kickCopy(), 1).isEmpty(), "import SYNTHESIS");
     kickCopy().deleteFile();
     check (g->stateCache.importChoice.load() == 1 && g->readParams().clickOn && g->clickName.trim().isEmpty(),
            "SYNTHESIS: osc speelt alles, click-laag leeg");
@@ -234,8 +234,8 @@ void StateSelfTest::editingFlow()
     auto i = freshProcessor (48000.0, 512);
     const auto peakText = [] (const juce::AudioBuffer<float>& r) { return peakIn (r, 0, r.getNumSamples()); };
 
-    makeKickCopy();
-    check (i->importWithChoice (kickCopy(), 0).isEmpty(), "flow: SAMPLE-import");
+    const bool copied = makeKickCopy();
+    check (copied && i->importWithChoice (kickCopy(), 0).isEmpty(), "flow: SAMPLE-import");
     kickCopy().deleteFile();
 
     const auto rI0 = render (*i);

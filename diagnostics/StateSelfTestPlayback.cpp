@@ -7,10 +7,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
     using Stroke = std::vector<std::pair<float, float>>;
+
+    /** Where the allocations made on purpose go, so that the compiler cannot leave them out. */
+    void* volatile allocationSink = nullptr;
+
+    /** One operator new block and one malloc block, both released again: what the allocation
+        check must see when the counter works. */
+    void allocateOneOfEach()
+    {
+        allocationSink = ::operator new (32);
+        ::operator delete (allocationSink);
+        allocationSink = std::malloc (32);
+        std::free (allocationSink);
+        allocationSink = nullptr;
+    }
 
     /** 1 ms to 4 ms drawn flat at 0. */
     Stroke silenceStroke()
@@ -154,8 +169,8 @@ double StateSelfTest::sideToMid (const juce::AudioBuffer<float>& buffer)
 //==============================================================================
 void StateSelfTest::drawTools (PelloryProcessor& k)
 {
-    makeKickCopy();
-    check (k.importWithChoice (kickCopy(), 1).isEmpty(), "draw: SYNTHESIS-import");
+    const bool copied = makeKickCopy();
+    check (copied && k.importWithChoice (kickCopy(), 1).isEmpty(), "draw: SYNTHESIS-import");
     kickCopy().deleteFile();
 
     const auto rK0 = render (k);
@@ -266,8 +281,8 @@ void StateSelfTest::keytrackFromPoint()
 {
     auto l = freshProcessor (48000.0, 512);
 
-    makeKickCopy();
-    check (l->importWithChoice (kickCopy(), 1).isEmpty(), "keytrack: SYNTHESIS-import");
+    const bool copied = makeKickCopy();
+    check (copied && l->importWithChoice (kickCopy(), 1).isEmpty(), "keytrack: SYNTHESIS-import");
     kickCopy().deleteFile();
 
     l->setParam ("keytrack", 1.0f);
@@ -331,8 +346,8 @@ void StateSelfTest::resetOnImport()
         n->setParam ("clickLP", 3000.0f);
         flush (*n);
 
-        makeKickCopy();
-        check (n->importWithChoice (kickCopy(), choice).isEmpty(),
+        const bool copied = makeKickCopy();
+        check (copied && n->importWithChoice (kickCopy(), choice).isEmpty(),
                juce::String ("reset: import ") + (choice == 1 ? "SYNTHESIS" : "SAMPLE"));
         kickCopy().deleteFile();
 
@@ -350,8 +365,8 @@ void StateSelfTest::kickFilterFlag()
 {
     auto o = freshProcessor (48000.0, 512);
 
-    makeKickCopy();
-    check (o->importWithChoice (kickCopy(), 1).isEmpty(), "kick-filter: SYNTHESIS-import");
+    const bool copied = makeKickCopy();
+    check (copied && o->importWithChoice (kickCopy(), 1).isEmpty(), "kick-filter: SYNTHESIS-import");
     kickCopy().deleteFile();
     check (o->readParams().kickFilter, "kick-filter: nieuwe state heeft de vlag");
 
@@ -394,10 +409,21 @@ void StateSelfTest::allocationFreeCallback()
     juce::MidiBuffer empty, noteOn;
     noteOn.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0);
 
+    // Read before any window opens: looking the variable up allocates nothing, but keep it out.
+    const bool allocateOnPurpose = juce::String (std::getenv ("TOLVANE_STATETEST_ALLOCATE")) == "1";
+
+    const auto block = [&]
+    {
+        q->processBlock (buffer, empty);
+
+        if (allocateOnPurpose)
+            allocateOneOfEach();
+    };
+
     for (int i = 0; i < 4; ++i)
         q->processBlock (buffer, empty);
 
-    const int s = allocationsDuring ([&] { q->processBlock (buffer, empty); });
+    const int s = allocationsDuring (block);
     const int n = allocationsDuring ([&]
     {
         auto copy = std::make_unique<juce::MidiBuffer> (noteOn);
@@ -407,7 +433,7 @@ void StateSelfTest::allocationFreeCallback()
     q->processBlock (buffer, empty);
     q->processBlock (buffer, empty);
 
-    const int k = allocationsDuring ([&] { q->processBlock (buffer, empty); });
+    const int k = allocationsDuring (block);
     const int r = allocationsDuring ([&] { juce::ignoreUnused (q->readParams()); });
     const int t = allocationsDuring ([&]
     {
@@ -419,18 +445,32 @@ void StateSelfTest::allocationFreeCallback()
         }
     });
 
+    recordAllocations (s, n, k, r, t);
+}
+
+void StateSelfTest::recordAllocations (int s, int n, int k, int r, int t)
+{
+    const juce::String checkText ("geen allocaties in processBlock (stil/klinkend)");
+
+    if (s < 0 || k < 0)
+    {
+        info ("allocaties per blok: niet gemeten (geen allocatieteller in dit proces)");
+        skip (checkText + ": niet gemeten");
+        return;
+    }
+
     info ("allocaties per blok: stil " + juce::String (s) + ", met noot " + juce::String (n) + ", klinkend "
           + juce::String (k) + " (readParams " + juce::String (r) + ", tryGet " + juce::String (t) + ")");
 
-    check (allocationFree (s, k), "geen allocaties in processBlock (stil/klinkend)");
+    check (allocationFree (s, k), checkText);
 }
 
 void StateSelfTest::sampleBack()
 {
     auto r = freshProcessor (44100.0, 512);
 
-    makeKickCopy();
-    check (r->importWithChoice (kickCopy(), 1).isEmpty(), "sample-terug: SYNTHESIS-import");
+    const bool copied = makeKickCopy();
+    check (copied && r->importWithChoice (kickCopy(), 1).isEmpty(), "sample-terug: SYNTHESIS-import");
     kickCopy().deleteFile();
 
     check (r->applyDrawnWave (silenceStroke(), 0, false).isEmpty(), "sample-terug: stilte getekend op 1-4 ms");
@@ -454,7 +494,7 @@ void StateSelfTest::sampleBack()
 
 void StateSelfTest::stereoAndMono()
 {
-    const auto stereoFile = workFolder().getChildFile ("stereo.wav");
+    const auto stereoFile = workFile ("stereo.wav");
 
     {
         PelloryProcessor s;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
     juce::File testFolder (const char* name)
@@ -127,6 +129,50 @@ TEST (PresetTools, ReembeddingReportsEveryPresetAndRewritesOnlyVerifiedOnes)
 
     PresetTools::reembedPresets (scratch.getChildFile ("empty"), report);
     EXPECT_EQ (report.getSize(), 0);
+}
+
+TEST (PresetTools, ReembeddingStaysInsideItsFolderKeepsLinksAndFileModes)
+{
+    ScopedHome home { "preset-tools-" };
+    const auto scratch = testFolder ("reembed-links");
+    const auto presets = scratch.getChildFile ("presets");
+    const auto outside = scratch.getChildFile ("outside");
+    const auto report = scratch.getChildFile ("report.txt");
+    const auto click = writeClick (scratch.getChildFile ("sounds/snap.wav"));
+    const auto document = referencingDocument ([&] (PelloryProcessor& p) { ASSERT_TRUE (p.loadClickSample (click)); });
+
+    // presets/Away leads out to another folder; presets/Linked.qvpreset leads to a file inside.
+    writeDocument (outside.getChildFile ("Other.qvpreset"), *document);
+    writeDocument (presets.getChildFile ("Inside.qvpreset"), *document);
+    writeDocument (presets.getChildFile ("real/Linked.qvpreset"), *document);
+    ASSERT_TRUE (outside.createSymbolicLink (presets.getChildFile ("Away"), true));
+    ASSERT_TRUE (presets.getChildFile ("real/Linked.qvpreset").createSymbolicLink (presets.getChildFile ("Linked.qvpreset"), true));
+    ::chmod (presets.getChildFile ("Inside.qvpreset").getFullPathName().toRawUTF8(), 0644);
+    ::chmod (presets.getChildFile ("real/Linked.qvpreset").getFullPathName().toRawUTF8(), 0640);
+    const auto outsideBefore = outside.getChildFile ("Other.qvpreset").loadFileAsString();
+
+    ASSERT_TRUE (PresetTools::reembedPresets (presets, report));
+    const auto lines = reportLines (report);
+
+    ASSERT_EQ (lines.size(), 5) << report.loadFileAsString();
+    EXPECT_EQ (lines[0], "  skip Away/Other.qvpreset (link buiten de map: " + outside.getChildFile ("Other.qvpreset").getFullPathName() + ")\r");
+    EXPECT_TRUE (lines[1].startsWith ("  ok   Inside.qvpreset: click 'snap'")) << lines[1];
+    EXPECT_TRUE (lines[2].startsWith ("  ok   Linked.qvpreset: click 'snap'")) << lines[2];
+    EXPECT_EQ (lines[3], "  skip real/Linked.qvpreset (al ingebed)\r");
+
+    EXPECT_EQ (outside.getChildFile ("Other.qvpreset").loadFileAsString(), outsideBefore);
+    EXPECT_TRUE (presets.getChildFile ("Linked.qvpreset").isSymbolicLink());
+
+    const auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        ::stat (f.getFullPathName().toRawUTF8(), &info);
+        return info.st_mode & 07777;
+    };
+
+    EXPECT_EQ (modeOf (presets.getChildFile ("Inside.qvpreset")), 0644u);
+    EXPECT_EQ (modeOf (presets.getChildFile ("real/Linked.qvpreset")), 0640u);
+    EXPECT_TRUE (juce::parseXML (presets.getChildFile ("real/Linked.qvpreset"))->getStringAttribute ("clickData").isNotEmpty());
 }
 
 TEST (PresetTools, TheBatchRendersEveryReadablePresetAndMarksTheEnd)

@@ -3,10 +3,15 @@
 #include "processor/PluginProcessor.h"
 #include "support/ScopedHome.h"
 #include "support/ScratchFolder.h"
+#include "support/KickSignals.h"
+#include "support/TestAudioFiles.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -313,4 +318,234 @@ TEST (ScriptedActions, PanelDrawModeToolAndDrawNotice)
     EXPECT_TRUE (w.editor->drawNotice.isVisible());
     EXPECT_FALSE (w.editor->drawNoticeShown);
     EXPECT_FALSE (w.editor->drawNoticeOff);
+}
+
+//==============================================================================
+namespace
+{
+    /** The live kick as its host would save it, less the name of the temporary file a
+        synthesis from the render took its source from (a new one every time). */
+    juce::String savedState (PelloryProcessor& processor)
+    {
+        auto state = processor.createStateXml();
+        state->removeAttribute ("sourceName");
+        return state->toString();
+    }
+}
+
+TEST (ScriptedActions, NumbersThatAreNotFiniteAreRefusedWithAMessageAndChangeNothing)
+{
+    const struct { const char* variable; const char* value; } cases[] {
+        { "TOLVANE_PITCH", "nan" },
+        { "TOLVANE_PITCH", "-1e39" },
+        { "TOLVANE_PARAM", "clickGain:nan" },
+        { "TOLVANE_PARAM2", "outGain:1e39" },
+        { "TOLVANE_REGION", "1:nan" },
+        { "TOLVANE_AMPTAIL", "nan" },
+        { "TOLVANE_LENGTHSTEPS", "100:inf:3" },
+        { "TOLVANE_CURVE", "clickHP:0,0.5;nan,0.2" },
+        { "TOLVANE_PITCHEDIT", "1:inf" },
+        { "TOLVANE_GLUE", "nan:2" },
+        { "TOLVANE_STROKE", "0:0,0;nan,0.5;5,0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScriptedWindow w;
+        const auto before = savedState (w.processor);
+        ScopedEnvironment variable { c.variable, c.value };
+
+        ::testing::internal::CaptureStderr();
+        ScriptedActions::onTimerTick (*w.editor, 2);
+        const auto err = juce::String (::testing::internal::GetCapturedStderr());
+
+        EXPECT_EQ (savedState (w.processor), before) << c.variable << "=" << c.value;
+        EXPECT_TRUE (err.contains (juce::String (c.variable) + ": refused")) << c.variable << "=" << c.value << ": " << err;
+    }
+
+    // In a list only the item with the bad number is refused.
+    ScriptedWindow w;
+    ScopedEnvironment params { "TOLVANE_PARAM", "clickGain:nan,outGain:-6" };
+    ScopedEnvironment zoom { "TOLVANE_ZOOM", "inf@0.3" };
+    w.editor->envelopeEditor.viewStart = 0.2f;
+
+    ::testing::internal::CaptureStderr();
+    ScriptedActions::onTimerTick (*w.editor, 2);
+    const auto err = juce::String (::testing::internal::GetCapturedStderr());
+
+    EXPECT_NEAR (w.plain ("outGain"), -6.0f, 1e-3f);
+    EXPECT_TRUE (std::isfinite (w.plain ("clickGain")));
+    EXPECT_EQ (w.editor->envelopeEditor.viewStart, 0.2f) << "a refused zoom leaves the view";
+    EXPECT_TRUE (err.contains ("TOLVANE_ZOOM: refused 'inf'")) << err;
+}
+
+TEST (ScriptedActions, OutOfRangeChoicesToolsAndStepCountsAreRefusedWithAMessage)
+{
+    const auto kick = makeScratchFolder ("scripted-actions-refusals").getChildFile ("kick.wav");
+    ASSERT_TRUE (TestAudioFiles::write (kick, TestAudioFiles::tones (1, 22050, 44100.0, 60.0, 0.8f), 44100.0));
+
+    const struct { const char* variable; const char* value; const char* also; const char* alsoValue; } cases[] {
+        { "TOLVANE_CHOICE", "7", "TOLVANE_IMPORT", nullptr },
+        { "TOLVANE_CHOICE", "-1", "TOLVANE_IMPORT", nullptr },
+        { "TOLVANE_STROKE", "9:0,0;2.5,0.8;5,0", "TOLVANE_SYNTH", "1" },
+        { "TOLVANE_LENGTHSTEPS", "100:400:10001", "TOLVANE_PITCH", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScriptedWindow w;
+        ScopedEnvironment also { c.also, c.alsoValue != nullptr ? juce::String (c.alsoValue) : kick.getFullPathName() };
+        ScopedEnvironment variable { c.variable, c.value };
+
+        // What the script does without the refused variable; a refused choice imports nothing.
+        const bool choice = juce::String (c.variable) == "TOLVANE_CHOICE";
+        juce::String before = savedState (w.processor);
+
+        if (! choice)
+        {
+            ScopedEnvironment off { c.variable, "" };
+            ScriptedWindow reference;
+            ScriptedActions::onTimerTick (*reference.editor, 2);
+            before = savedState (reference.processor);
+        }
+
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        ScriptedActions::onTimerTick (*w.editor, 2);
+        const auto err = juce::String (::testing::internal::GetCapturedStderr());
+        const auto out = juce::String (::testing::internal::GetCapturedStdout());
+
+        EXPECT_TRUE (err.contains (juce::String (c.variable) + ": refused '" + c.value + "'")) << err;
+        EXPECT_FALSE (out.contains ("STROKE:")) << out;
+
+        EXPECT_EQ (savedState (w.processor), before) << c.variable << "=" << c.value;
+    }
+
+    // The bound itself is walked.
+    ScriptedWindow w;
+    ScopedEnvironment steps { "TOLVANE_LENGTHSTEPS", "100:400:10000" };
+    ScriptedActions::onTimerTick (*w.editor, 2);
+    EXPECT_NEAR (w.plain ("length"), 400.0f, 0.5f);
+}
+
+TEST (ScriptedActions, AScriptedKnobCurveIsSortedByTimeAndClampedToItsRanges)
+{
+    ScriptedWindow w;
+    ScopedEnvironment curve { "TOLVANE_CURVE", "clickHP:1,0.2;0,0.8;5,-3;-2,9" };
+
+    ScriptedActions::onTimerTick (*w.editor, 2);
+
+    const auto& points = w.processor.getEnvelopes()->curves[(size_t) Curve::fromParamId ("clickHP")].points;
+    const std::vector<std::pair<float, float>> expected { { 0.0f, 1.0f }, { 0.0f, 0.8f }, { 1.0f, 0.2f }, { 1.0f, 0.0f } };
+    ASSERT_EQ (points.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (points[i].t, expected[i].first) << i;
+        EXPECT_EQ (points[i].v, expected[i].second) << i;
+    }
+
+    // The amp tail and scaled pitch points are curve values too: 0..1 and 20..4000 Hz.
+    ScriptedWindow other;
+    ScopedEnvironment level { "TOLVANE_AMPTAIL", "3" };
+    ScopedEnvironment pitch { "TOLVANE_PITCHEDIT", "0:1000,1:0.0001" };
+    ScriptedActions::onTimerTick (*other.editor, 2);
+    const auto curves = other.processor.getEnvelopes();
+    ASSERT_GE (curves->amp.points.size(), 2u);
+    EXPECT_EQ (curves->amp.points[curves->amp.points.size() - 2].v, 1.0f);
+    ASSERT_GE (curves->pitch.points.size(), 2u);
+    EXPECT_EQ (curves->pitch.points[0].v, 4000.0f);
+    EXPECT_EQ (curves->pitch.points[1].v, 20.0f);
+}
+
+TEST (ScriptedActions, DefaultOutputsGoToThePrivateTemporaryFolder)
+{
+    ScriptedWindow w;
+    const auto runtime = w.scratch.getChildFile ("runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    ScopedEnvironment xdg { "XDG_RUNTIME_DIR", runtime.getFullPathName() };
+    ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", "" };
+    ScopedEnvironment test { "TOLVANE_STATETEST", w.scratch.getChildFile ("absent.wav").getFullPathName() };
+    ScopedEnvironment reembed { "TOLVANE_REEMBED", w.scratch.getChildFile ("no presets").getFullPathName() };
+    ScopedEnvironment batch { "TOLVANE_BATCH", w.scratch.getChildFile ("no presets").getFullPathName() };
+    ScopedEnvironment testOut { "TOLVANE_STATETEST_OUT", "" };
+    ScopedEnvironment reembedOut { "TOLVANE_REEMBED_OUT", "" };
+    ScopedEnvironment batchOut { "TOLVANE_BATCH_OUT", "" };
+
+    ScriptedActions::onTimerTick (*w.editor, 2);
+
+    EXPECT_TRUE (runtime.getChildFile ("tolvane-statetest.txt").loadFileAsString().endsWith ("STATE TEST FAILED\r\n"));
+    EXPECT_TRUE (runtime.getChildFile ("tolvane-reembed.txt").existsAsFile());
+    EXPECT_EQ (runtime.getChildFile ("tolvane-batch/done.txt").loadFileAsString(), "ok");
+}
+
+TEST (ScriptedActions, OutputsThatCannotBeWrittenSaySoOnStandardError)
+{
+    ScriptedWindow w;
+    w.processor.prepareToPlay (48000.0, 512);
+    const auto folder = w.scratch.getChildFile ("a folder");
+    folder.createDirectory();
+    const auto plainFile = w.scratch.getChildFile ("a file");
+    ASSERT_TRUE (plainFile.replaceWithText ("x"));
+    const auto noParent = w.scratch.getChildFile ("missing/out.txt").getFullPathName();
+
+    const struct { const char* variable; juce::String path; const char* input; const char* reason; int tick; } cases[] {
+        { "TOLVANE_DUMPSTATE", folder.getFullPathName(), nullptr, "it is a folder", 2 },
+        { "TOLVANE_DUMPSTATE", noParent, nullptr, "its folder does not exist", 2 },
+        { "TOLVANE_DUMPWAV", folder.getFullPathName(), nullptr, "it is a folder", 2 },
+        { "TOLVANE_LIVEWAV", noParent, nullptr, "its folder does not exist", 2 },
+        { "TOLVANE_SCREENSHOT", folder.getFullPathName(), nullptr, "it is a folder", 20 },
+        { "TOLVANE_REEMBED_OUT", noParent, "TOLVANE_REEMBED", "its folder does not exist", 2 },
+        { "TOLVANE_BATCH_OUT", plainFile.getFullPathName(), "TOLVANE_BATCH", "", 2 },
+        { "TOLVANE_STATETEST_OUT", folder.getFullPathName(), "TOLVANE_STATETEST", "it is a folder", 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedEnvironment output { c.variable, c.path };
+        ScopedEnvironment input { c.input != nullptr ? c.input : "TOLVANE_UNUSED", w.scratch.getChildFile ("no presets").getFullPathName() };
+
+        ::testing::internal::CaptureStderr();
+        ScriptedActions::onTimerTick (*w.editor, c.tick);
+        const auto err = juce::String (::testing::internal::GetCapturedStderr());
+
+        EXPECT_TRUE (err.contains (juce::String (c.variable) + ": cannot write " + c.path)) << c.variable << ": " << err;
+        EXPECT_TRUE (err.contains (c.reason)) << err;
+    }
+
+    EXPECT_EQ (plainFile.loadFileAsString(), "x");
+}
+
+TEST (ScriptedActions, AStrokeMessageIsOnStandardOutputAtOnce)
+{
+    // A SAMPLE import, on which drawing is refused with a message.
+    ScriptedWindow w;
+    KickSignals::SweptKick kick;
+    kick.seconds = 0.5f;
+    const auto kickFile = w.scratch.getChildFile ("kick.wav");
+    ASSERT_TRUE (TestAudioFiles::write (kickFile, kick.render (44100.0), 44100.0));
+    ScopedEnvironment import { "TOLVANE_IMPORT", kickFile.getFullPathName() };
+    ScopedEnvironment choice { "TOLVANE_CHOICE", "0" };
+    ScopedEnvironment stroke { "TOLVANE_STROKE", "0:0,0;2.5,0.8;5,0" };
+
+    // Standard output into a file, fully buffered, as when a host's output goes to a pipe.
+    std::fflush (stdout);
+    const auto captured = w.scratch.getChildFile ("stdout.txt");
+    const int saved = ::dup (1);
+    const int file = ::open (captured.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE (file, 0);
+    ::dup2 (file, 1);
+    std::setvbuf (stdout, nullptr, _IOFBF, 1 << 16);
+
+    ScriptedActions::onTimerTick (*w.editor, 2);
+    const auto seen = captured.loadFileAsString();
+
+    std::fflush (stdout);
+    ::dup2 (saved, 1);
+    ::close (saved);
+    ::close (file);
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
+
+    EXPECT_TRUE (seen.startsWith ("STROKE: ")) << "'" << seen << "'";
 }

@@ -67,8 +67,6 @@ TEST (StateSelfTest, ChecksMakeTheReportAndItsProgressFileAndOneFailureFailsTheR
     ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", progressFile.getFullPathName().toRawUTF8() };
 
     StateSelfTest test { juce::File() };
-    StateSelfTest::workFolder().createDirectory();
-    StateSelfTest::workFolder().getChildFile ("left over").create();
 
     test.check (true, "eerste");
     EXPECT_EQ (progressFile.loadFileAsString(), "  ok   eerste\r\n");
@@ -90,7 +88,6 @@ TEST (StateSelfTest, ChecksMakeTheReportAndItsProgressFileAndOneFailureFailsTheR
     ASSERT_TRUE (progressFile.loadFileAsData (bytes));
     EXPECT_EQ (bytes.toString(), DiagnosticFiles::withCrLf (lines));
     EXPECT_EQ ((unsigned char) bytes[0], (unsigned char) ' ');
-    EXPECT_FALSE (StateSelfTest::workFolder().exists());
 
     StateSelfTest passing { juce::File() };
     passing.check (true, "alleen goed");
@@ -119,6 +116,15 @@ TEST (StateSelfTest, AnEmptyProgressVariableWritesNothingAndALinkIsReplacedNotFo
     EXPECT_EQ (victim.loadFileAsString(), "keep me");
     EXPECT_FALSE (planted.isSymbolicLink());
     EXPECT_EQ (planted.loadFileAsString(), "  ok   x\r\n");
+
+    // A progress path that cannot be written is said once a run, not once a check.
+    ScopedEnvironment folder { "TOLVANE_STATETEST_PROGRESS", place.scratch.getFullPathName().toRawUTF8() };
+    StateSelfTest failing { juce::File() };
+    ::testing::internal::CaptureStderr();
+    failing.check (true, "een");
+    failing.check (true, "twee");
+    EXPECT_EQ (::testing::internal::GetCapturedStderr(),
+               "TOLVANE_STATETEST_PROGRESS: cannot write " + place.scratch.getFullPathName().toStdString() + " (it is a folder)\n");
 }
 
 TEST (StateSelfTest, RenderMeasuresPassOverNaNAndTellDifferentLengths)
@@ -182,6 +188,48 @@ TEST (StateSelfTest, TheAllocationWindowCountsOnlyWhatHappensInsideIt)
     EXPECT_EQ (AllocationHook::installed(), nullptr);
     std::unique_ptr<int> after (new int (2));
     EXPECT_EQ (StateSelfTest::mallocCount.load(), threaded);
+
+    // A hook that was set before the window is set again after it.
+    const AllocationHook::Logger other = [] (std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t,
+                                             std::uintptr_t, std::uint32_t) {};
+    AllocationHook::install (other);
+    StateSelfTest::allocationsDuring ([] {});
+    EXPECT_EQ (AllocationHook::installed(), other);
+    AllocationHook::install (nullptr);
+}
+
+TEST (StateSelfTest, TheAllocationCheckPassesTheRealCallbackAndFailsOneThatAllocates)
+{
+    SelfTestPlace place;
+    ScopedHome home { "state-self-test-home-" };
+
+    const auto lastLines = [] (bool allocate)
+    {
+        ScopedEnvironment inject { "TOLVANE_STATETEST_ALLOCATE", allocate ? "1" : nullptr };
+        StateSelfTest test { juce::File() };
+        test.allocationFreeCallback();
+        return std::make_pair (juce::StringArray::fromLines (test.report().trimEnd()), test.allPassed());
+    };
+
+    const auto [clean, cleanPassed] = lastLines (false);
+    ASSERT_EQ (clean.size(), 2);
+    EXPECT_TRUE (clean[0].startsWith ("  allocaties per blok: stil 0, met noot ")) << clean[0];
+    EXPECT_EQ (clean[1], "  ok   geen allocaties in processBlock (stil/klinkend)");
+    EXPECT_TRUE (cleanPassed);
+
+    const auto [dirty, dirtyPassed] = lastLines (true);
+    ASSERT_EQ (dirty.size(), 2);
+    EXPECT_FALSE (dirty[0].startsWith ("  allocaties per blok: stil 0,")) << dirty[0];
+    EXPECT_FALSE (dirty[0].contains (", klinkend 0 ")) << dirty[0];
+    EXPECT_EQ (dirty[1], "  FAIL geen allocaties in processBlock (stil/klinkend)");
+    EXPECT_FALSE (dirtyPassed);
+
+    // Where nothing can be counted the report says so, and the run does not fail on it.
+    StateSelfTest unmeasured { juce::File() };
+    unmeasured.recordAllocations (-1, -1, -1, -1, -1);
+    EXPECT_EQ (unmeasured.report(), "  allocaties per blok: niet gemeten (geen allocatieteller in dit proces)\n"
+                                    "  skip geen allocaties in processBlock (stil/klinkend): niet gemeten\n");
+    EXPECT_TRUE (unmeasured.allPassed());
 }
 
 //==============================================================================
@@ -215,7 +263,7 @@ TEST (StateSelfTest, ARunOnAKickPassesEveryCheckAndCleansUp)
     EXPECT_TRUE (report.endsWith ("STATE TEST OK\n"));
 
     EXPECT_EQ (progressFile.loadFileAsString(), DiagnosticFiles::withCrLf (report.upToLastOccurrenceOf ("STATE TEST OK", false, false)));
-    EXPECT_FALSE (StateSelfTest::workFolder().exists());
+    EXPECT_TRUE (place.runtime.findChildFiles (juce::File::findFilesAndDirectories, false, "tolvane-statetest*").isEmpty());
     EXPECT_FALSE (kick.getSiblingFile ("kick.wav").exists());
     EXPECT_TRUE (kick.existsAsFile());
     EXPECT_FALSE (PelloryProcessor::presetDirectory().getChildFile ("__statetest.qvpreset").exists());
@@ -276,7 +324,7 @@ TEST (StateSelfTest, AStereoKickAndAClickNameTakenByAFolderFailOnlyTheirOwnCheck
     EXPECT_TRUE (lines[lines.indexOf ("  ok   stereo import SAMPLE") + 1].startsWith ("  ok   SAMPLE speelt stereo")) << report;
     EXPECT_EQ (lines[lines.size() - 1], "STATE TEST FAILED");
     EXPECT_TRUE (taken.getChildFile ("keep").existsAsFile());
-    EXPECT_FALSE (StateSelfTest::workFolder().exists());
+    EXPECT_TRUE (place.runtime.findChildFiles (juce::File::findFilesAndDirectories, false, "tolvane-statetest*").isEmpty());
     taken.deleteRecursively();
 }
 
@@ -347,6 +395,11 @@ TEST (StateSelfTest, AMissingKickFailsItsChecksButTheRunCompletes)
     SelfTestPlace place;
     ScopedHome home { "state-self-test-home-" };
 
+    // An earlier run's kick copy, where a reused work folder would still hold it.
+    const auto leftOver = place.runtime.getChildFile ("tolvane-statetest");
+    leftOver.createDirectory();
+    writeKick (leftOver).moveFileTo (leftOver.getChildFile ("kick.wav"));
+
     const auto report = PelloryProcessor::runStateSelfTest (place.scratch.getChildFile ("absent.wav"));
     const auto lines = juce::StringArray::fromLines (report.trimEnd());
 
@@ -355,5 +408,5 @@ TEST (StateSelfTest, AMissingKickFailsItsChecksButTheRunCompletes)
     EXPECT_TRUE (lines.contains ("  FAIL flow: SAMPLE-import"));
     EXPECT_TRUE (lines.contains ("  ok   preset opslaan")) << "checks that need no kick still pass";
     EXPECT_EQ (lines[lines.size() - 1], "STATE TEST FAILED");
-    EXPECT_FALSE (StateSelfTest::workFolder().exists());
+    EXPECT_TRUE (leftOver.getChildFile ("kick.wav").existsAsFile()) << "another run's folder is not touched";
 }
