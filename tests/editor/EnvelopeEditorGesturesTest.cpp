@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace
@@ -538,8 +541,18 @@ TEST_F (GesturesFixture, APendingMenuOrDeleteDiesWithItsEditor)
         heldAfter (false);
     }
 
-    const auto plain = heldAfter (false);
-    EXPECT_EQ (heldAfter (true), plain);
+    // Other threads may hold a stray small block at the moment of a reading: the least of three
+    // readings of each kind is compared, with room for one such block. What a pending action
+    // keeps alive is well over 100 bytes.
+    std::int64_t plain = std::numeric_limits<std::int64_t>::max(), pressed = plain;
+
+    for (int reading = 0; reading < 3; ++reading)
+    {
+        plain = std::min (plain, heldAfter (false));
+        pressed = std::min (pressed, heldAfter (true));
+    }
+
+    EXPECT_LE (pressed, plain + 32);
 
     // The delayed delete found no editor to act on.
     EXPECT_EQ (publishedAmp().points.size(), 5u);
