@@ -150,27 +150,27 @@ namespace
 
         return out;
     }
-}
 
-/** The oscillator's phase in cycles at the samples where a glue drag began and ended. */
-struct GluePhases
-{
-    double from = 0.0, to = 0.0;
-};
+    /** The oscillator's phase in cycles at the samples where a glue drag began and ended. */
+    struct GluePhases
+    {
+        double from = 0.0, to = 0.0;
+    };
 
-static GluePhases phasesAt (const Envelope& pitch, const std::vector<LockSpan>& spans, double rate,
-                            float kickSeconds, std::int64_t fromSample, std::int64_t toSample)
-{
-    // One pass from the note start to the earlier sample, then on to the later one.
-    PhaseRate oscillator (pitch, spans, rate, kickSeconds);
-    const auto first = std::min (fromSample, toSample);
-    const double phaseFirst = phaseAfter (oscillator, first, rate);
-    double phaseSecond = phaseFirst;
+    GluePhases phasesAt (const Envelope& pitch, const std::vector<LockSpan>& spans, double rate,
+                         float kickSeconds, std::int64_t fromSample, std::int64_t toSample)
+    {
+        // One pass from the note start to the earlier sample, then on to the later one.
+        PhaseRate oscillator (pitch, spans, rate, kickSeconds);
+        const auto first = std::min (fromSample, toSample);
+        const double phaseFirst = phaseAfter (oscillator, first, rate);
+        double phaseSecond = phaseFirst;
 
-    for (auto i = std::max<std::int64_t> (first, 0); i < std::max (fromSample, toSample); ++i)
-        phaseSecond += oscillator.at (i) / rate;
+        for (auto i = std::max<std::int64_t> (first, 0); i < std::max (fromSample, toSample); ++i)
+            phaseSecond += oscillator.at (i) / rate;
 
-    return fromSample <= toSample ? GluePhases { phaseFirst, phaseSecond } : GluePhases { phaseSecond, phaseFirst };
+        return fromSample <= toSample ? GluePhases { phaseFirst, phaseSecond } : GluePhases { phaseSecond, phaseFirst };
+    }
 }
 
 void EnvelopeEditor::gluePhase (double from, double to)
