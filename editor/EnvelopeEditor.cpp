@@ -6,14 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
-    constexpr float plotLeft = 52.0f;
-    constexpr float plotTop = 36.0f;
-    constexpr float plotRightMargin = 16.0f;
-    constexpr float plotBottomMargin = 22.0f;
-
     /** ln 41: the LOG axis maps t to ln (1 + 40 t) / ln 41. */
     const float logAxisScale = std::log (41.0f);
 
@@ -137,12 +133,59 @@ float EnvelopeEditor::yToValue (float y) const
 
 float EnvelopeEditor::pitchFactor() const
 {
-    return std::exp2 (processor.readParams().pitchOffset / 12.0f);
+    return processor.readParams().pitchFactor();
 }
 
 float EnvelopeEditor::lengthMs() const
 {
     return processor.readParams().length;
+}
+
+float EnvelopeEditor::kickSeconds() const
+{
+    return processor.readParams().lengthSeconds();
+}
+
+juce::Rectangle<float> EnvelopeEditor::regionStripArea() const
+{
+    return juce::Rectangle<float>::leftTopRightBottom (plotLeft, 10.0f, plotArea().getRight(), 30.0f);
+}
+
+juce::Rectangle<float> EnvelopeEditor::axisSwitchArea() const
+{
+    const auto right = plotArea().getRight();
+    return juce::Rectangle<float>::leftTopRightBottom (right - 62.0f, 21.0f, right, 35.0f);
+}
+
+//==============================================================================
+EnvelopeEditor::DelayedAction::~DelayedAction()
+{
+    stopTimer();
+}
+
+void EnvelopeEditor::DelayedAction::start (int milliseconds, std::function<void()> action)
+{
+    pending = std::move (action);
+    startTimer (milliseconds);
+}
+
+bool EnvelopeEditor::DelayedAction::isPending() const noexcept
+{
+    return isTimerRunning();
+}
+
+void EnvelopeEditor::DelayedAction::timerCallback()
+{
+    stopTimer();
+    const auto action = std::exchange (pending, nullptr);
+
+    if (action)
+        action();
+}
+
+bool EnvelopeEditor::isMenuPending() const noexcept
+{
+    return delayedMenu.isPending();
 }
 
 //==============================================================================
@@ -159,8 +202,7 @@ void EnvelopeEditor::zoomAround (float centre, float factor)
 {
     const auto width = viewEnd - viewStart;
     const auto f = width > 0.0f ? (centre - viewStart) / width : 0.5f;
-    const auto lengthSecondsNow = std::max (lengthMs() / 1000.0f, 0.01f);
-    const auto minimumWidth = std::max (0.0002f, 0.0005f / lengthSecondsNow);
+    const auto minimumWidth = std::max (0.0002f, 0.0005f / kickSeconds());
 
     auto newWidth = width * factor;
     newWidth = newWidth < minimumWidth ? minimumWidth : std::min (newWidth, 1.0f);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/EnvelopeSet.h"
+#include "processor/StrokeTool.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <utility>
@@ -45,14 +47,14 @@ public:
     };
 
     /** The tools of draw mode; the number is the one handed to the drawn-wave back end. */
-    enum class DrawTool : int
-    {
-        complex = 0,
-        smooth = 1,
-        eraser = 2,
-        fade = 3,
-        glue = 4
-    };
+    using DrawTool = StrokeTool;
+
+    /** The plot's margins in pixels: the plot is (plotLeft, plotTop, W, H), with plotRightMargin
+        and plotBottomMargin left free on the other sides. */
+    static constexpr float plotLeft = 52.0f;
+    static constexpr float plotTop = 36.0f;
+    static constexpr float plotRightMargin = 16.0f;
+    static constexpr float plotBottomMargin = 22.0f;
 
     /** Builds the editor on a processor, which must outlive it, and reads its curves. */
     explicit EnvelopeEditor (PelloryProcessor& processorToEdit);
@@ -112,8 +114,8 @@ public:
         value it captured. */
     int deleteSerial = 0;
 
-    /** Bumped by each right-click or control-click; a delayed context menu opens only while it
-        holds the value it captured. */
+    /** Bumped by each popup click; a delayed context menu opens only while it holds the value it
+        captured. */
     int clickSerial = 0;
 
     /** Last mouse position seen by mouseMove, component pixels; read by getTooltip. */
@@ -398,6 +400,10 @@ public:
         limit (give or take 0.001 ms of rounding in the view's positions). */
     bool viewFitsTool (DrawTool tool) const;
 
+    /** The hint line of the draw header for the tool chosen in the menu: the tool's hint, or
+        while the view is wider than the tool's limit, the zoom that tool needs. */
+    juce::String drawHint() const;
+
     /** The tool button's rectangle, component pixels: 118 x 16 px at the plot's top right. */
     juce::Rectangle<float> toolButtonArea() const;
 
@@ -428,12 +434,105 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
 
+    /** A popup click's context menu is waiting for its delay to pass. */
+    bool isMenuPending() const noexcept;
+
 private:
+    /** A one-shot delayed action owned by the editor. Starting it again replaces the action
+        that waits, and it dies with the editor, so a pending action never outlives it. */
+    class DelayedAction : private juce::Timer
+    {
+    public:
+        ~DelayedAction() override;
+
+        /** Runs action once, milliseconds from now, on the message thread. */
+        void start (int milliseconds, std::function<void()> action);
+
+        bool isPending() const noexcept;
+
+    private:
+        void timerCallback() override;
+
+        std::function<void()> pending;
+    };
+
+    DelayedAction delayedMenu, delayedDelete;
+
     /** 2^(pitchOffset / 12) of the processor's current parameters. */
     float pitchFactor() const;
 
     /** The kick's length in ms from the processor's current parameters. */
     float lengthMs() const;
+
+    /** The kick's length in seconds from the processor's current parameters, at least 10 ms. */
+    float kickSeconds() const;
+
+    /** The region strip above the plot, where the region-gain handles are. */
+    juce::Rectangle<float> regionStripArea() const;
+
+    /** The LIN/LOG switch at the plot's top right. */
+    juce::Rectangle<float> axisSwitchArea() const;
+
+    //==============================================================================
+    // Steps of the mouse gestures (EnvelopeEditorMouse.cpp)
+
+    /** A press on the region strip: starts a region-gain drag, or a double click resets it. */
+    void regionPress (const juce::MouseEvent&);
+
+    /** A press on the scroll bar while zoomed in, not on a point: starts the thumb drag.
+        @returns  false when the press is not the scroll bar's */
+    bool scrollBarPress (const juce::MouseEvent&, int pointUnderMouse);
+
+    /** A popup press: selects the point under the mouse and schedules the context menu, or on a
+        double click on a pitch point opens the value box. */
+    void popupPress (const juce::MouseEvent&, int pointUnderMouse);
+
+    /** A left press: grabs a point or a tension handle, or starts a rubber band. */
+    void leftPress (const juce::MouseEvent&, int pointUnderMouse);
+
+    void thumbDragTo (float mouseX);
+    void regionDragTo (float mouseY);
+    void rubberBandTo (juce::Point<float> mouse, bool shift);
+
+    /** Moves the selected points from where they were at the press (see mouseDrag). */
+    void pointDragTo (const juce::MouseEvent&);
+
+    /** Bends the grabbed segment so that it passes the mouse at its middle. */
+    void handleDragTo (const juce::MouseEvent&);
+
+    /** Deletes point p 350 ms from now, unless a later double click or the editor's end comes
+        first. */
+    void deleteLater (int point);
+
+    //==============================================================================
+    // Steps of painting (EnvelopeEditorPaint.cpp)
+
+    void paintTimeGrid (juce::Graphics&) const;
+    void paintAxisSwitch (juce::Graphics&) const;
+    void paintZoomAndScrollBar (juce::Graphics&) const;
+    void paintValueGrid (juce::Graphics&) const;
+    void paintWaveform (juce::Graphics&) const;
+    void paintDrawHeader (juce::Graphics&) const;
+    void paintStrokePreview (juce::Graphics&) const;
+    void paintKnobCurveTitle (juce::Graphics&) const;
+    void paintRegionStrip (juce::Graphics&) const;
+    void paintCurves (juce::Graphics&) const;
+    void paintPoints (juce::Graphics&) const;
+
+    /** The readout box beside the hovered or dragged point at (x, y). */
+    void paintReadout (juce::Graphics&, const EnvelopePoint&, float x, float y) const;
+
+    //==============================================================================
+    // Steps of the phase glue (EnvelopeEditorGlue.cpp)
+
+    /** The bend of a glue drag: a locked pitch point at b0 with lock phase frac (phaseFrom); later
+        locks keep their spacing in cycles. Takes an undo step and commits only when there is a
+        point to lock. */
+    void glueBend (float b0, float kickLengthSeconds, double phaseFrom, double phaseTo);
+
+    /** The cut of a glue drag: whole cycles out of every curve, the wave table and the click. */
+    void glueCut (float a, std::int64_t cycles, double phaseFrom, const EnvelopeSet& published,
+                  float kickLengthSeconds);
 
     /** Height 0..1 of a value within the plot on the pitch scale or the 0..1 scale. */
     float valueToHeight (float v, bool pitchScale) const;

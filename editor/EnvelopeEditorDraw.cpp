@@ -3,6 +3,7 @@
 
 #include "editor/EnvelopeEditor.h"
 
+#include "editor/PopupClick.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -13,9 +14,6 @@
 namespace
 {
     using DrawTool = EnvelopeEditor::DrawTool;
-
-    constexpr float plotLeft = 52.0f;
-    constexpr float plotTop = 36.0f;
 
     /** A stroke end this close to the plot's left edge, px, is taken to the kick's start. */
     constexpr float leftEdgeSnap = 55.0f;
@@ -30,21 +28,18 @@ namespace
 
     const char* const menuNames[numTools] = { "Complex", "Smooth", "Eraser", "Fade", "Glue" };
 
-    /** A right-click, or a control-click. */
-    bool isPopupClick (const juce::MouseEvent& e)
+    /** The draw header's hint for each tool. */
+    const char* toolHint (DrawTool tool)
     {
-        return e.mods.isPopupMenu() || e.mods.isCtrlDown();
-    }
-
-    bool inside (juce::Point<float> p, float left, float right, float top, float bottom)
-    {
-        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
-    }
-
-    /** The kick's length in seconds, never below 10 ms. */
-    float kickSeconds (PelloryProcessor& processor)
-    {
-        return std::max (processor.readParams().length / 1000.0f, 0.01f);
+        switch (tool)
+        {
+            case DrawTool::smooth: return "smooth: rounds your stroke and blends it into the waveform   (alt = eraser)";
+            case DrawTool::eraser: return "eraser: smooths out the bumps in your stroke   (ctrl = smooth)";
+            case DrawTool::fade:   return "fade: drag left to right = fade in from the start; right to left = fade out to the end";
+            case DrawTool::glue:   return "glue: drag a spot of the waveform to where it belongs; the cycles in between are cut out";
+            case DrawTool::complex:
+            default:               return "complex: what you draw is what plays   (ctrl = smooth, alt = eraser)";
+        }
     }
 
     //==============================================================================
@@ -163,6 +158,14 @@ double EnvelopeEditor::visibleSpanMs() const
 bool EnvelopeEditor::viewFitsTool (DrawTool tool) const
 {
     return visibleSpanMs() <= drawLimitMs (tool) + 0.001;
+}
+
+juce::String EnvelopeEditor::drawHint() const
+{
+    if (! viewFitsTool (drawTool))
+        return "zoom in to " + juce::String ((int) drawLimitMs (drawTool)) + " ms or less to draw";
+
+    return toolHint (drawTool);
 }
 
 juce::Rectangle<float> EnvelopeEditor::toolButtonArea() const
@@ -304,14 +307,14 @@ std::pair<float, float> EnvelopeEditor::strokePointAt (juce::Point<float> positi
     const auto H = plotArea().getHeight();
     const auto centre = plotTop + H / 2.0f;
     const auto halfHeight = H / 2.0f - 2.0f;
-    const auto seconds = xToTime (position.x) * kickSeconds (processor);
+    const auto seconds = xToTime (position.x) * kickSeconds();
     const auto amplitude = juce::jlimit (-1.0f, 1.0f, (centre - position.y) / std::max (halfHeight, 1.0f));
     return { seconds, amplitude };
 }
 
 std::vector<std::pair<float, float>> EnvelopeEditor::strokePolyline (DrawTool tool) const
 {
-    const auto L = kickSeconds (processor);
+    const auto L = kickSeconds();
     const auto columnOf = [this, L] (float seconds) { return timeToX (seconds / L); };
 
     std::vector<std::pair<float, float>> line;
@@ -370,7 +373,6 @@ std::vector<std::pair<float, float>> EnvelopeEditor::strokePolyline (DrawTool to
 //==============================================================================
 bool EnvelopeEditor::drawModeDown (const juce::MouseEvent& e)
 {
-    const auto plot = plotArea();
     const auto pos = e.position;
 
     if (toolButtonArea().contains (pos))
@@ -379,10 +381,10 @@ bool EnvelopeEditor::drawModeDown (const juce::MouseEvent& e)
         return true;
     }
 
-    if (inside (pos, plotLeft, plot.getRight(), 10.0f, 30.0f))
+    if (regionStripArea().contains (pos))
         return true;
 
-    if (isPopupClick (e) || ! inside (pos, plotLeft, plot.getRight(), plotTop, plot.getBottom()))
+    if (isPopupClick (e.mods) || ! plotArea().contains (pos))
         return false;
 
     stroke.clear();
@@ -436,7 +438,7 @@ void EnvelopeEditor::drawModeUp()
 
     if (strokeTool == DrawTool::eraser && line.size() == 1)
     {
-        const auto L = kickSeconds (processor);
+        const auto L = kickSeconds();
         const auto [t, a] = line.front();
         const auto px = timeToX (t / L);
         line = { { xToTime (px - eraserClickHalfWidth) * L, a }, { xToTime (px + eraserClickHalfWidth) * L, a } };
@@ -466,9 +468,7 @@ void EnvelopeEditor::drawModeUp()
 
 void EnvelopeEditor::drawModeCursor (const juce::MouseEvent& e)
 {
-    const auto plot = plotArea();
-
-    if (inside (e.position, plotLeft, plot.getRight(), plotTop, plot.getBottom()))
+    if (plotArea().contains (e.position))
         setMouseCursor (toolCursor (effectiveTool (e.mods, drawTool)));
     else
         setMouseCursor (juce::MouseCursor::NormalCursor);

@@ -150,35 +150,18 @@ namespace
 
         return out;
     }
-}
 
-void EnvelopeEditor::gluePhase (double from, double to)
-{
-    if (! std::isfinite (from) || ! std::isfinite (to))
-        return;
-
-    const auto params = processor.readParams();
-    const float kickSeconds = std::max (params.length / 1000.0f, 0.01f);
-    const float a = (float) (from / kickSeconds);
-    const float b0 = (float) (to / kickSeconds);
-
-    if (std::abs (b0 - a) < minimumDrag || b0 <= endMargin || b0 >= 1.0f - endMargin)
-        return;
-
-    const double rate = processor.hostSampleRate;
-    const double samplesPerUnit = (double) kickSeconds * rate;
-    const auto fromSample = (std::int64_t) ((double) a * samplesPerUnit);
-    const auto toSample = (std::int64_t) ((double) b0 * samplesPerUnit);
-
-    const auto published = processor.getEnvelopes();
-    jassert (published != nullptr);
-
-    if (published == nullptr)
-        return;
-
-    double phaseFrom = 0.0, phaseTo = 0.0;
+    /** The oscillator's phase in cycles at the samples where a glue drag began and ended. */
+    struct GluePhases
     {
-        PhaseRate oscillator (workingSet.pitch, published->lockSpans, rate, kickSeconds);
+        double from = 0.0, to = 0.0;
+    };
+
+    GluePhases phasesAt (const Envelope& pitch, const std::vector<LockSpan>& spans, double rate,
+                         float kickSeconds, std::int64_t fromSample, std::int64_t toSample)
+    {
+        // One pass from the note start to the earlier sample, then on to the later one.
+        PhaseRate oscillator (pitch, spans, rate, kickSeconds);
         const auto first = std::min (fromSample, toSample);
         const double phaseFirst = phaseAfter (oscillator, first, rate);
         double phaseSecond = phaseFirst;
@@ -186,67 +169,101 @@ void EnvelopeEditor::gluePhase (double from, double to)
         for (auto i = std::max<std::int64_t> (first, 0); i < std::max (fromSample, toSample); ++i)
             phaseSecond += oscillator.at (i) / rate;
 
-        phaseFrom = fromSample <= toSample ? phaseFirst : phaseSecond;
-        phaseTo = fromSample <= toSample ? phaseSecond : phaseFirst;
+        return fromSample <= toSample ? GluePhases { phaseFirst, phaseSecond } : GluePhases { phaseSecond, phaseFirst };
+    }
+}
+
+void EnvelopeEditor::gluePhase (double from, double to)
+{
+    if (! std::isfinite (from) || ! std::isfinite (to))
+        return;
+
+    const auto kickLength = kickSeconds();
+    const float a = (float) (from / kickLength);
+    const float b0 = (float) (to / kickLength);
+
+    if (std::abs (b0 - a) < minimumDrag || b0 <= endMargin || b0 >= 1.0f - endMargin)
+        return;
+
+    const auto published = processor.getEnvelopes();
+    jassert (published != nullptr);
+
+    if (published == nullptr)
+        return;
+
+    const double rate = processor.hostSampleRate;
+    const double samplesPerUnit = (double) kickLength * rate;
+    const auto phases = phasesAt (workingSet.pitch, published->lockSpans, rate, kickLength,
+                                  (std::int64_t) ((double) a * samplesPerUnit),
+                                  (std::int64_t) ((double) b0 * samplesPerUnit));
+
+    // Whole cycles between the two spots, halves away from zero.
+    const auto cycles = (std::int64_t) std::round (phases.to - phases.from);
+
+    if (b0 > a && cycles > 0)
+        glueCut (a, cycles, phases.from, *published, kickLength);
+    else
+        glueBend (b0, kickLength, phases.from, phases.to);
+}
+
+void EnvelopeEditor::glueBend (float b0, float kickLength, double phaseFrom, double phaseTo)
+{
+    auto& pitch = workingSet.pitch.points;
+    const float nearby = 0.5f / (1000.0f * kickLength);
+    int index = -1;
+
+    for (int i = 0; i < (int) pitch.size(); ++i)
+    {
+        if (std::abs (pitch[(size_t) i].t - b0) < nearby)
+        {
+            index = i;
+            break;
+        }
     }
 
-    const auto cycles = (std::int64_t) std::round (phaseTo - phaseFrom);
+    const bool inserted = index < 0;
 
-    if (! (b0 > a && cycles > 0))
+    if (inserted)
+        index = workingSet.pitch.insertPointOnCurve (b0);
+
+    // The curve's first point cannot be locked: nothing to do, and no undo step for it. A point
+    // inserted for it goes again, so the working copy keeps showing the published curve.
+    if (index <= 0 || index >= (int) pitch.size())
     {
-        // Bend: a locked point at the drag's end takes the phase the oscillator had at its start.
-        processor.pushUndo (false);
+        if (inserted && index == 0 && ! pitch.empty())
+            pitch.erase (pitch.begin());
 
-        auto& pitch = workingSet.pitch.points;
-        const float nearby = 0.5f / (1000.0f * kickSeconds);
-        int index = -1;
-
-        for (int i = 0; i < (int) pitch.size(); ++i)
-        {
-            if (std::abs (pitch[(size_t) i].t - b0) < nearby)
-            {
-                index = i;
-                break;
-            }
-        }
-
-        const bool inserted = index < 0;
-
-        if (inserted)
-            index = workingSet.pitch.insertPointOnCurve (b0);
-
-        // The curve's first point cannot be locked; a point inserted for it goes again, so the
-        // working copy keeps showing the published curve.
-        if (index <= 0 || index >= (int) pitch.size())
-        {
-            if (inserted && index == 0 && ! pitch.empty())
-                pitch.erase (pitch.begin());
-
-            return;
-        }
-
-        auto& locked = pitch[(size_t) index];
-        locked.lock = true;
-        locked.lp = (float) frac (phaseFrom);
-
-        // Everything after the point moves by the same phase and keeps its spacing in cycles.
-        for (auto i = (size_t) index + 1; i < pitch.size(); ++i)
-            if (pitch[i].lock)
-                pitch[i].lp = (float) frac ((double) pitch[i].lp + phaseFrom - phaseTo);
-
-        selection = { index };
-        commit();
         return;
     }
 
-    // Cut: find the first sample whose phase is whole cycles on from the drag's start.
-    const auto kickSamples = (std::int64_t) (rate * kickSeconds);
-    auto i = fromSample;
+    // The step holds the published curves, which the working copy's insertion has not touched.
+    processor.pushUndo (false);
+
+    auto& locked = pitch[(size_t) index];
+    locked.lock = true;
+    locked.lp = (float) frac (phaseFrom);
+
+    // Everything after the point moves by the same phase and keeps its spacing in cycles.
+    for (auto i = (size_t) index + 1; i < pitch.size(); ++i)
+        if (pitch[i].lock)
+            pitch[i].lp = (float) frac ((double) pitch[i].lp + phaseFrom - phaseTo);
+
+    selection = { index };
+    commit();
+}
+
+void EnvelopeEditor::glueCut (float a, std::int64_t cycles, double phaseFrom, const EnvelopeSet& published,
+                              float kickLength)
+{
+    // The cut ends at the first sample whose phase is whole cycles on from the drag's start.
+    const double rate = processor.hostSampleRate;
+    const auto kickSamples = (std::int64_t) (rate * kickLength);
+    auto i = (std::int64_t) ((double) a * ((double) kickLength * rate));
 
     // A drag from before the note start has no cut to look for.
-    if (a >= 0.0f && fromSample < kickSamples)
+    if (a >= 0.0f && i < kickSamples)
     {
-        PhaseRate oscillator (workingSet.pitch, published->lockSpans, rate, kickSeconds);
+        PhaseRate oscillator (workingSet.pitch, published.lockSpans, rate, kickLength);
         double phase = phaseFrom;
 
         do
@@ -262,7 +279,7 @@ void EnvelopeEditor::gluePhase (double from, double to)
         while (phase < phaseFrom + (double) cycles);
     }
 
-    const auto b = (float) ((double) i / rate / kickSeconds);
+    const auto b = (float) ((double) i / rate / kickLength);
 
     if (b > 1.0f || a < 0.0f || b <= a + minimumDrag)
     {
@@ -280,7 +297,7 @@ void EnvelopeEditor::gluePhase (double from, double to)
     curves.cutSpan (a, b);
 
     if (withWaveTable)
-        processor.setOscShape (cutShape (*shapeBefore, a, b, kickSeconds));
+        processor.setOscShape (cutShape (*shapeBefore, a, b, kickLength));
 
     if (const auto click = processor.activeClick.load(); click != nullptr && click->buffer.getNumSamples() >= 3)
     {
@@ -290,7 +307,7 @@ void EnvelopeEditor::gluePhase (double from, double to)
         const double start = clickParams.clickSoft ? (double) clickParams.clickStart * clickParams.clickStart * n
                                                    : (double) clickParams.clickStart * n;
 
-        const auto position = [&] (float t) { return std::round ((double) t * kickSeconds * clickRate + start); };
+        const auto position = [&] (float t) { return std::round ((double) t * kickLength * clickRate + start); };
         const int ka = (int) juce::jlimit (0.0, (double) n, position (a));
         const int kb = std::max (ka, (int) std::min ((double) n, position (b)));
 

@@ -213,9 +213,12 @@ void EnvelopeEditor::pastePoints (juce::Point<float> mouse)
         if (t <= 0.0001f || t >= 0.9999f || (! onPitch && t >= last - 0.0001f))
             continue;
 
+        // Values come as they were copied, limited to this curve's range: Hz copied from the
+        // pitch curve would otherwise play as a hundredfold amplitude.
         EnvelopePoint point;
         point.t = t;
-        point.v = source.v;
+        point.v = onPitch ? juce::jlimit (pitchLowestHz, pitchHighestHz, source.v)
+                          : juce::jlimit (0.0f, 1.0f, source.v);
         point.c = source.c;
         point.lp = source.lp;
         point.al = source.al;
@@ -521,7 +524,7 @@ void EnvelopeEditor::setPhaseLocks (const std::vector<int>& indices)
     }
     else
     {
-        const auto lengthSecondsNow = std::max (lengthMs() / 1000.0f, 0.01f);
+        const auto lengthSecondsNow = kickSeconds();
 
         for (auto i : chosen)
         {
@@ -614,9 +617,9 @@ void EnvelopeEditor::openValueBox (int index)
     const auto py = valueToY (point.v);
 
     auto x = px + 10.0f;
-    x = x < 52.0f ? 52.0f : std::min (x, plot.getRight() - 104.0f);
+    x = x < plotLeft ? plotLeft : std::min (x, plot.getRight() - 104.0f);
     auto y = py - 30.0f;
-    y = y < 36.0f ? 36.0f : std::min (y, plot.getBottom() - 20.0f);
+    y = y < plotTop ? plotTop : std::min (y, plot.getBottom() - 20.0f);
 
     valueBox.setBounds (juce::roundToInt (x), juce::roundToInt (y), 104, 20);
 

@@ -1,5 +1,6 @@
 #include "editor/EnvelopeEditor.h"
 
+#include "editor/PopupClick.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 
 namespace
 {
-    constexpr float plotLeft = 52.0f;
-
     /** A tension handle is grabbed when the mouse is nearer than this, px. */
     constexpr float handleHitRadius = 7.0f;
 
@@ -21,13 +20,7 @@ namespace
     constexpr int contextMenuDelayMs = 260;
     constexpr int deleteDelayMs = 350;
 
-    const char* const regionGainIds[] = { "attackGain", "punchGain", "bodyGain", "tailGain" };
-
-    /** A right-click, or a control-click (which JUCE reports as a popup click on macOS only). */
-    bool isPopupClick (const juce::MouseEvent& e)
-    {
-        return e.mods.isPopupMenu() || e.mods.isCtrlDown();
-    }
+    const auto& regionGainIds = KickParams::regionGainIds;
 
     /** Speed factor of point and handle drags: a fifth with command held. */
     float fineFactor (const juce::MouseEvent& e)
@@ -53,14 +46,52 @@ namespace
         return -1;
     }
 
-    bool inside (juce::Point<float> p, float left, float right, float top, float bottom)
-    {
-        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
-    }
-
     bool isTextEditor (const juce::Component* c)
     {
         return dynamic_cast<const juce::TextEditor*> (c) != nullptr;
+    }
+
+    /** The time a dragged point k may take: between its nearest unselected neighbours at the
+        drag's start (less the gap), within 0.002..0.998, the last pitch point up to 1. */
+    float boundedTime (float wanted, int k, int n, const std::set<int>& selection,
+                       const std::vector<EnvelopePoint>& startPoints)
+    {
+        const auto startCount = (int) startPoints.size();
+        auto lower = neighbourGap;
+
+        for (int j = k - 1; j >= 0; --j)
+        {
+            if (selection.count (j) == 0)
+            {
+                lower = startPoints[(size_t) j].t + neighbourGap;
+                break;
+            }
+        }
+
+        auto upper = 1.0f;
+
+        if (k < n - 1)
+        {
+            upper = 1.0f - neighbourGap;
+
+            for (int j = k + 1; j < std::min (n, startCount); ++j)
+            {
+                if (selection.count (j) == 0)
+                {
+                    upper = startPoints[(size_t) j].t - neighbourGap;
+                    break;
+                }
+            }
+        }
+
+        return wanted < lower ? lower : std::min (wanted, upper);
+    }
+
+    /** A pitch of the curve moved so that it sounds on the nearest equal-tempered semitone. */
+    float snappedToSemitone (float v, float pitchFactor)
+    {
+        const auto note = std::round (12.0f * std::log2 (v * pitchFactor / 440.0f) + 69.0f);
+        return 440.0f * std::pow (2.0f, (note - 69.0f) / 12.0f) / pitchFactor;
     }
 }
 
@@ -128,116 +159,130 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
 {
     grabKeyboardFocus();
 
-    const auto plot = plotArea();
-    const auto plotRight = plot.getRight();
-    const auto plotBottom = plot.getBottom();
-    const auto pos = e.position;
-    const auto popup = isPopupClick (e);
-
     if (drawMode)
     {
         // The tool button, the region strip and strokes in the plot belong to draw mode.
         if (drawModeDown (e))
             return;
     }
-    else
+    else if (axisSwitchArea().contains (e.position))
     {
-        if (inside (pos, plotRight - 62.0f, plotRight, 21.0f, 35.0f))
-        {
-            setLogTime (! logTime);
-            repaint();
-
-            if (onLogTimeChanged)
-                onLogTimeChanged (logTime);
-
-            return;
-        }
-
-        if (inside (pos, plotLeft, plotRight, 10.0f, 30.0f))
-        {
-            const auto borders = workingSet.regions();
-            const float starts[] = { 0.0f, borders.attackEnd, borders.punchEnd, borders.bodyEnd };
-            const float ends[] = { borders.attackEnd, borders.punchEnd, borders.bodyEnd, 1.0f };
-
-            int r = -1;
-
-            for (int i = 0; i < 4 && r < 0; ++i)
-            {
-                const auto x = timeToX (starts[i]);
-
-                if (ends[i] - starts[i] > 0.0001f && x <= pos.x && pos.x < x + regionHandleWidth)
-                    r = i;
-            }
-
-            if (r < 0)
-            {
-                const auto t = xToTime (pos.x);
-                r = t < borders.attackEnd ? 0 : t < borders.punchEnd ? 1 : t < borders.bodyEnd ? 2 : 3;
-            }
-
-            regionDrag = r;
-            regionDragStartPos = pos;
-            regionDragStartGain = 0.0f;
-
-            if (auto* value = processor.parameters.getRawParameterValue (regionGainIds[r]))
-                regionDragStartGain = value->load();
-
-            if (e.getNumberOfClicks() > 1)
-            {
-                processor.setParam (regionGainIds[r], 0.0f);
-                regionDrag = -1;
-                repaint();
-            }
-
-            return;
-        }
-    }
-
-    const auto p = hitPoint (pos);
-
-    if (p < 0 && viewEnd - viewStart < 0.999f
-        && inside (pos, plotLeft, plotRight, plotBottom - 3.0f, plotBottom + 10.0f))
-    {
-        const auto thumb = scrollThumb();
-        thumbDrag = true;
-        thumbGrab = pos.x >= thumb.getX() && pos.x < thumb.getRight() ? pos.x - thumb.getX()
-                                                                       : 0.5f * thumb.getWidth();
-        mouseDrag (e);
-        return;
-    }
-
-    if (popup)
-    {
-        if (p >= 0 && selection.count (p) == 0)
-            selection = { p };
-
-        const auto serial = ++clickSerial;
-
-        if (e.getNumberOfClicks() <= 1)
-        {
-            const auto screenPos = localPointToGlobal (pos).roundToInt();
-            juce::Component::SafePointer<EnvelopeEditor> safe (this);
-
-            juce::Timer::callAfterDelay (contextMenuDelayMs, [safe, serial, p, screenPos]
-            {
-                if (safe != nullptr && safe->clickSerial == serial)
-                    safe->showMenu (p, screenPos);
-            });
-        }
-        else if (target == Target::pitch && p >= 0)
-        {
-            openValueBox (p);
-        }
-
+        setLogTime (! logTime);
         repaint();
+
+        if (onLogTimeChanged)
+            onLogTimeChanged (logTime);
+
+        return;
+    }
+    else if (regionStripArea().contains (e.position))
+    {
+        regionPress (e);
         return;
     }
 
+    const auto p = hitPoint (e.position);
+
+    if (scrollBarPress (e, p))
+        return;
+
+    if (isPopupClick (e.mods))
+        popupPress (e, p);
+    else
+        leftPress (e, p);
+
+    repaint();
+}
+
+void EnvelopeEditor::regionPress (const juce::MouseEvent& e)
+{
+    const auto pos = e.position;
+    const auto borders = workingSet.regions();
+    const float starts[] = { 0.0f, borders.attackEnd, borders.punchEnd, borders.bodyEnd };
+    const float ends[] = { borders.attackEnd, borders.punchEnd, borders.bodyEnd, 1.0f };
+
+    // The first 14 px of each region grab it, even a narrower one; an earlier region wins.
+    int r = -1;
+
+    for (int i = 0; i < 4 && r < 0; ++i)
+    {
+        const auto x = timeToX (starts[i]);
+
+        if (ends[i] - starts[i] > 0.0001f && x <= pos.x && pos.x < x + regionHandleWidth)
+            r = i;
+    }
+
+    if (r < 0)
+    {
+        const auto t = xToTime (pos.x);
+        r = t < borders.attackEnd ? 0 : t < borders.punchEnd ? 1 : t < borders.bodyEnd ? 2 : 3;
+    }
+
+    regionDrag = r;
+    regionDragStartPos = pos;
+    regionDragStartGain = 0.0f;
+
+    if (auto* value = processor.parameters.getRawParameterValue (regionGainIds[(size_t) r]))
+        regionDragStartGain = value->load();
+
+    if (e.getNumberOfClicks() > 1)
+    {
+        processor.setParam (regionGainIds[(size_t) r], 0.0f);
+        regionDrag = -1;
+        repaint();
+    }
+}
+
+bool EnvelopeEditor::scrollBarPress (const juce::MouseEvent& e, int pointUnderMouse)
+{
+    const auto plot = plotArea();
+    const auto bar = juce::Rectangle<float>::leftTopRightBottom (plotLeft, plot.getBottom() - 3.0f,
+                                                                 plot.getRight(), plot.getBottom() + 10.0f);
+
+    if (pointUnderMouse >= 0 || viewEnd - viewStart >= 0.999f || ! bar.contains (e.position))
+        return false;
+
+    const auto thumb = scrollThumb();
+    const auto x = e.position.x;
+    thumbDrag = true;
+    thumbGrab = x >= thumb.getX() && x < thumb.getRight() ? x - thumb.getX() : 0.5f * thumb.getWidth();
+    mouseDrag (e);
+    return true;
+}
+
+void EnvelopeEditor::popupPress (const juce::MouseEvent& e, int p)
+{
+    if (p >= 0 && selection.count (p) == 0)
+        selection = { p };
+
+    // The bump cancels the menu of an earlier click that is still waiting.
+    const auto serial = ++clickSerial;
+
+    if (e.getNumberOfClicks() <= 1)
+    {
+        const auto screenPos = localPointToGlobal (e.position).roundToInt();
+
+        delayedMenu.start (contextMenuDelayMs, [this, serial, p, screenPos]
+        {
+            if (clickSerial == serial)
+                showMenu (p, screenPos);
+        });
+    }
+    else if (target == Target::pitch && p >= 0)
+    {
+        openValueBox (p);
+    }
+}
+
+void EnvelopeEditor::leftPress (const juce::MouseEvent& e, int p)
+{
+    const auto pos = e.position;
     dragPoint = p;
     dragHandle = p >= 0 ? -1 : hitHandle (*this, pos);
     dragStartPos = pos;
     dragStartPoints = env().points;
     rubberBand = false;
+    dragMoved = false;
 
     if (p >= 0)
     {
@@ -251,13 +296,11 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
             selection = { p };
         }
 
-        dragMoved = false;
         processor.pushUndo (false);
     }
     else if (dragHandle >= 0)
     {
         dragStartTension = env().points[(size_t) dragHandle].c;
-        dragMoved = false;
         processor.pushUndo (false);
     }
     else
@@ -267,173 +310,140 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
 
         rubberBand = true;
         rubberBandRect = { pos.x, pos.y, 0.0f, 0.0f };
-        dragMoved = false;
     }
-
-    repaint();
 }
 
 //==============================================================================
 void EnvelopeEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto pos = e.position;
-
     if (thumbDrag)
-    {
-        const auto plotW = plotArea().getWidth();
-        const auto w = viewEnd - viewStart;
-        const auto tw = std::max (14.0f, w * plotW);
-        const auto u = juce::jlimit (0.0f, 1.0f, (pos.x - thumbGrab - plotLeft) / std::max (plotW - tw, 1.0f));
-        viewStart = (1.0f - w) * u;
-        viewEnd = viewStart + w;
-        rebuildWavePath();
-        return;
-    }
-
-    if (drawMode)
-    {
+        thumbDragTo (e.position.x);
+    else if (drawMode)
         drawModeDrag (e);
-        return;
-    }
+    else if (regionDrag >= 0)
+        regionDragTo (e.position.y);
+    else if (rubberBand)
+        rubberBandTo (e.position, e.mods.isShiftDown());
+    else if (dragPoint >= 0)
+        pointDragTo (e);
+    else if (dragHandle >= 0)
+        handleDragTo (e);
+}
 
-    if (regionDrag >= 0)
+void EnvelopeEditor::thumbDragTo (float mouseX)
+{
+    const auto plotW = plotArea().getWidth();
+    const auto w = viewEnd - viewStart;
+    const auto tw = std::max (14.0f, w * plotW);
+    const auto u = juce::jlimit (0.0f, 1.0f, (mouseX - thumbGrab - plotLeft) / std::max (plotW - tw, 1.0f));
+    viewStart = (1.0f - w) * u;
+    viewEnd = viewStart + w;
+    rebuildWavePath();
+}
+
+void EnvelopeEditor::regionDragTo (float mouseY)
+{
+    // Four pixels per dB; dragging up raises the gain.
+    const auto g = juce::jlimit (-24.0f, 8.0f, regionDragStartGain - 0.25f * (mouseY - regionDragStartPos.y));
+    processor.setParam (regionGainIds[(size_t) regionDrag], g);
+    processor.stateVersion.fetch_add (1);
+    repaint();
+}
+
+void EnvelopeEditor::rubberBandTo (juce::Point<float> mouse, bool shift)
+{
+    const auto start = dragStartPos;
+    rubberBandRect = { std::min (mouse.x, start.x), std::min (mouse.y, start.y),
+                       std::abs (start.x - mouse.x), std::abs (start.y - mouse.y) };
+
+    const auto& points = env().points;
+
+    for (int k = 0; k < (int) points.size(); ++k)
     {
-        const auto g = juce::jlimit (-24.0f, 8.0f, regionDragStartGain - 0.25f * (pos.y - regionDragStartPos.y));
-        processor.setParam (regionGainIds[regionDrag], g);
-        processor.stateVersion.fetch_add (1);
-        repaint();
-        return;
+        const juce::Point<float> drawn (timeToX (points[(size_t) k].t), valueToY (points[(size_t) k].v));
+
+        if (rubberBandRect.contains (drawn))
+            selection.insert (k);
+        else if (! shift)
+            selection.erase (k);
     }
 
-    if (rubberBand)
-    {
-        const auto sx = dragStartPos.x, sy = dragStartPos.y;
-        rubberBandRect = { std::min (pos.x, sx), std::min (pos.y, sy), std::abs (sx - pos.x), std::abs (sy - pos.y) };
+    repaint();
+}
 
-        const auto& points = env().points;
-
-        for (int k = 0; k < (int) points.size(); ++k)
-        {
-            const juce::Point<float> drawn (timeToX (points[(size_t) k].t), valueToY (points[(size_t) k].v));
-
-            if (rubberBandRect.contains (drawn))
-                selection.insert (k);
-            else if (! e.mods.isShiftDown())
-                selection.erase (k);
-        }
-
-        repaint();
-        return;
-    }
-
-    const auto R = fineFactor (e);
-    const auto dx = pos.x - dragStartPos.x;
-    const auto dy = pos.y - dragStartPos.y;
+void EnvelopeEditor::pointDragTo (const juce::MouseEvent& e)
+{
     auto& curve = env();
     const auto n = (int) curve.points.size();
 
-    if (dragPoint >= 0)
+    if (! dragMoved && ! selection.empty())
     {
-        if (! dragMoved && ! selection.empty())
+        dragMoved = true;
+        releaseAutoLocksFrom (*selection.begin());
+
+        if (target == Target::pitch && onLockedPoint)
         {
-            dragMoved = true;
-            releaseAutoLocksFrom (*selection.begin());
-
-            if (target == Target::pitch && onLockedPoint)
+            const auto holdsLock = std::any_of (selection.begin(), selection.end(), [&] (int k)
             {
-                const auto holdsLock = std::any_of (selection.begin(), selection.end(), [&] (int k)
-                {
-                    return k > 0 && k < n && curve.points[(size_t) k].lock;
-                });
+                return k > 0 && k < n && curve.points[(size_t) k].lock;
+            });
 
-                if (holdsLock)
-                    onLockedPoint();
-            }
+            if (holdsLock)
+                onLockedPoint();
         }
+    }
 
-        const auto isPitch = target == Target::pitch;
-        const auto startCount = (int) dragStartPoints.size();
-        const auto pitchShift = std::pow (2.0f, processor.readParams().pitchOffset / 12.0f);
+    // Every event moves from the points at the press, so the points never drift.
+    const auto R = fineFactor (e);
+    const auto dx = e.position.x - dragStartPos.x;
+    const auto dy = e.position.y - dragStartPos.y;
+    const auto isPitch = target == Target::pitch;
+    const auto snap = isPitch && e.mods.isAltDown();
+    const auto factor = pitchFactor();
 
-        for (const auto k : selection)
-        {
-            if (k < 0 || k >= n || k >= startCount)
-                continue;
+    for (const auto k : selection)
+    {
+        if (k < 0 || k >= n || k >= (int) dragStartPoints.size())
+            continue;
 
-            const auto ts = dragStartPoints[(size_t) k].t;
-            const auto vs = dragStartPoints[(size_t) k].v;
-            auto& point = curve.points[(size_t) k];
+        const auto& start = dragStartPoints[(size_t) k];
+        auto& point = curve.points[(size_t) k];
 
-            const auto timeFixed = k == 0 || (k == n - 1 && ! isPitch) || e.mods.isShiftDown();
+        const auto timeFixed = k == 0 || (k == n - 1 && ! isPitch) || e.mods.isShiftDown();
 
-            if (! timeFixed)
-            {
-                const auto wanted = xToTime (timeToX (ts) + R * dx);
+        if (! timeFixed)
+            point.t = boundedTime (xToTime (timeToX (start.t) + R * dx), k, n, selection, dragStartPoints);
 
-                auto lower = neighbourGap;
+        const auto v = yToValue (valueToY (start.v) + R * dy);
+        point.v = snap ? snappedToSemitone (v, factor) : v;
+    }
 
-                for (int j = k - 1; j >= 0; --j)
-                {
-                    if (selection.count (j) == 0)
-                    {
-                        lower = dragStartPoints[(size_t) j].t + neighbourGap;
-                        break;
-                    }
-                }
+    commit();
+}
 
-                auto upper = 1.0f;
+void EnvelopeEditor::handleDragTo (const juce::MouseEvent& e)
+{
+    auto& curve = env();
 
-                if (k < n - 1)
-                {
-                    upper = 1.0f - neighbourGap;
-
-                    for (int j = k + 1; j < std::min (n, startCount); ++j)
-                    {
-                        if (selection.count (j) == 0)
-                        {
-                            upper = dragStartPoints[(size_t) j].t - neighbourGap;
-                            break;
-                        }
-                    }
-                }
-
-                point.t = wanted < lower ? lower : std::min (wanted, upper);
-            }
-
-            auto v = yToValue (valueToY (vs) + R * dy);
-
-            if (isPitch && e.mods.isAltDown())
-            {
-                const auto f = v * pitchShift;
-                const auto note = std::round (12.0f * std::log2 (f / 440.0f) + 69.0f);
-                v = 440.0f * std::pow (2.0f, (note - 69.0f) / 12.0f) / pitchShift;
-            }
-
-            point.v = v;
-        }
-
-        commit();
+    if (dragHandle + 1 >= (int) curve.points.size())
         return;
-    }
 
-    if (dragHandle >= 0 && dragHandle + 1 < n)
+    if (! dragMoved)
     {
-        if (! dragMoved)
-        {
-            dragMoved = true;
-            releaseAutoLocksFrom (dragHandle + 1);
-        }
-
-        auto v = yToValue (pos.y);
-
-        if (target == Target::pitch)
-            v = std::log (std::max (v, 1.0f));
-
-        const auto c0 = dragStartTension;
-        const auto wanted = curve.tensionForMid ((size_t) dragHandle, v);
-        curve.points[(size_t) dragHandle].c = juce::jlimit (-1.0f, 1.0f, c0 + (wanted - c0) * R);
-        commit();
+        dragMoved = true;
+        releaseAutoLocksFrom (dragHandle + 1);
     }
+
+    // The pitch curve's middle is matched on the logarithm of Hz.
+    auto v = yToValue (e.position.y);
+
+    if (target == Target::pitch)
+        v = std::log (std::max (v, 1.0f));
+
+    const auto c0 = dragStartTension;
+    const auto wanted = curve.tensionForMid ((size_t) dragHandle, v);
+    curve.points[(size_t) dragHandle].c = juce::jlimit (-1.0f, 1.0f, c0 + (wanted - c0) * fineFactor (e));
+    commit();
 }
 
 void EnvelopeEditor::mouseUp (const juce::MouseEvent&)
@@ -452,7 +462,6 @@ void EnvelopeEditor::mouseUp (const juce::MouseEvent&)
     }
     else
     {
-        thumbDrag = false;
         dragPoint = -1;
         dragHandle = -1;
         rubberBand = false;
@@ -464,7 +473,7 @@ void EnvelopeEditor::mouseUp (const juce::MouseEvent&)
 //==============================================================================
 void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (isPopupClick (e) || drawMode)
+    if (isPopupClick (e.mods) || drawMode)
         return;
 
     const auto plot = plotArea();
@@ -484,28 +493,11 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
     if (p == 0)
         return;
 
+    // The last point of every curve but pitch is not deleted; a double click on it goes on to
+    // the handles.
     if (p >= 1 && (target == Target::pitch || p < n - 1))
     {
-        const auto serial = ++deleteSerial;
-        juce::Component::SafePointer<EnvelopeEditor> safe (this);
-
-        juce::Timer::callAfterDelay (deleteDelayMs, [safe, serial, p]
-        {
-            if (safe == nullptr || safe->deleteSerial != serial)
-                return;
-
-            auto& points = safe->env().points;
-
-            if (p <= 0 || p >= (int) points.size())
-                return;
-
-            safe->processor.pushUndo (false);
-            points.erase (points.begin() + p);
-            safe->selection.clear();
-            safe->hoverPoint = -1;
-            safe->commit();
-        });
-
+        deleteLater (p);
         return;
     }
 
@@ -517,16 +509,33 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
         return;
     }
 
-    if (p >= 0)
-        return;
-
-    if (inside (pos, plotLeft, plot.getRight(), plot.getY(), plot.getBottom()))
+    if (p < 0 && plot.contains (pos))
     {
         processor.pushUndo (false);
         const auto t = juce::jlimit (0.001f, 0.999f, xToTime (pos.x));
         selection = { env().insertPointOnCurve (t) };
         commit();
     }
+}
+
+void EnvelopeEditor::deleteLater (int p)
+{
+    // A later double click bumps the counter, so only the newest delete runs.
+    const auto serial = ++deleteSerial;
+
+    delayedDelete.start (deleteDelayMs, [this, serial, p]
+    {
+        auto& points = env().points;
+
+        if (deleteSerial != serial || p <= 0 || p >= (int) points.size())
+            return;
+
+        processor.pushUndo (false);
+        points.erase (points.begin() + p);
+        selection.clear();
+        hoverPoint = -1;
+        commit();
+    });
 }
 
 //==============================================================================

@@ -12,9 +12,6 @@
 
 namespace
 {
-    constexpr float plotLeft = 52.0f;
-    constexpr float plotTop = 36.0f;
-
     const juce::Colour& accent = Theme::accent;
     const juce::Colour& background = Theme::field;
     const juce::Colour& panel = Theme::panel;
@@ -56,19 +53,6 @@ namespace
             return value->load();
 
         return 0.0f;
-    }
-
-    const char* toolHint (EnvelopeEditor::DrawTool tool)
-    {
-        switch (tool)
-        {
-            case EnvelopeEditor::DrawTool::smooth: return "smooth: rounds your stroke and blends it into the waveform   (alt = eraser)";
-            case EnvelopeEditor::DrawTool::eraser: return "eraser: smooths out the bumps in your stroke   (cmd = smooth)";
-            case EnvelopeEditor::DrawTool::fade:   return "fade: drag left to right = fade in from the start; right to left = fade out to the end";
-            case EnvelopeEditor::DrawTool::glue:   return "glue: drag a spot of the waveform to where it belongs; the cycles in between are cut out";
-            case EnvelopeEditor::DrawTool::complex:
-            default:                               return "complex: what you draw is what plays   (cmd = smooth, alt = eraser)";
-        }
     }
 
     const char* toolName (EnvelopeEditor::DrawTool tool)
@@ -127,289 +111,346 @@ namespace
 
 void EnvelopeEditor::paint (juce::Graphics& g)
 {
+    g.fillAll (background);
+
+    paintTimeGrid (g);
+
+    if (! drawMode)
+        paintAxisSwitch (g);
+
+    if (viewEnd - viewStart < 0.999f)
+        paintZoomAndScrollBar (g);
+
+    paintValueGrid (g);
+    paintWaveform (g);
+
+    if (drawMode)
+    {
+        paintDrawHeader (g);
+        paintStrokePreview (g);
+    }
+
+    if (target == Target::curve)
+        paintKnobCurveTitle (g);
+
+    if (! drawMode)
+        paintRegionStrip (g);
+
+    paintCurves (g);
+    paintPoints (g);
+
+    if (rubberBand)
+    {
+        g.setColour (juce::Colour (0x1f4cc4a6));
+        g.fillRect (rubberBandRect);
+        g.setColour (juce::Colour (0x994cc4a6));
+        g.drawRect (rubberBandRect, 1.0f);
+    }
+}
+
+/** Vertical lines at round millisecond values with their labels under the plot; only the last
+    label carries " ms", and labels closer than 46 px to the previous one are left out. */
+void EnvelopeEditor::paintTimeGrid (juce::Graphics& g) const
+{
     const auto plot = plotArea();
-    const auto plotW = plot.getWidth();
-    const auto plotH = plot.getHeight();
-    const auto right = plot.getRight();
-    const auto bottom = plot.getBottom();
-    const auto middle = plotTop + plotH / 2.0f;
-    const auto params = processor.readParams();
-    const auto lengthNow = params.length;
-    const auto viewWidth = viewEnd - viewStart;
+    const auto lengthNow = lengthMs();
     const auto startMs = axisToTime (viewStart) * lengthNow;
     const auto endMs = axisToTime (viewEnd) * lengthNow;
+    const auto lines = timeGridMs (logTime, viewStart, viewEnd, lengthNow, startMs, endMs);
+    auto lastLabelX = 0;
 
-    // Background.
-    g.fillAll (background);
     g.setFont (sans (9.5f, false));
 
-    // Time grid with millisecond labels.
+    for (size_t i = 0; i < lines.size(); ++i)
     {
-        const auto lines = timeGridMs (logTime, viewStart, viewEnd, lengthNow, startMs, endMs);
-        auto lastLabelX = 0;
+        const auto ms = lines[i];
+        const auto x = snapped (timeToX (ms / lengthNow));
 
-        for (size_t i = 0; i < lines.size(); ++i)
+        g.setColour (juce::Colour (0x993a3e44));
+        g.fillRect (x, (int) plotTop, 1, (int) plot.getHeight());
+
+        if (i == 0 || x >= lastLabelX + 46)
         {
-            const auto ms = lines[i];
-            const auto x = snapped (timeToX (ms / lengthNow));
+            auto text = ms < 1.0f ? juce::String (ms, 1) : juce::String (nearest (ms));
 
-            g.setColour (juce::Colour (0x993a3e44));
-            g.fillRect (x, (int) plotTop, 1, (int) plotH);
+            if (i + 1 == lines.size())
+                text << " ms";
 
-            if (i == 0 || x >= lastLabelX + 46)
-            {
-                auto text = ms < 1.0f ? juce::String (ms, 1) : juce::String (nearest (ms));
-
-                if (i + 1 == lines.size())
-                    text << " ms";
-
-                g.setColour (juce::Colour (0xcc9aa0a6));
-                g.drawText (text, x - 28, (int) bottom + 5, 56, 12, juce::Justification::centred, false);
-                lastLabelX = x;
-            }
-        }
-    }
-
-    // LIN/LOG switch.
-    if (! drawMode)
-    {
-        g.setFont (sans (9.5f, true));
-        g.setColour (logTime ? juce::Colour (0x999aa0a6) : accent);
-        g.drawText ("LIN", juce::Rectangle<float> (right - 62.0f, 21.0f, 28.0f, 14.0f), juce::Justification::centredRight, false);
-        g.setColour (logTime ? accent : juce::Colour (0x999aa0a6));
-        g.drawText ("LOG", juce::Rectangle<float> (right - 28.0f, 21.0f, 28.0f, 14.0f), juce::Justification::centredLeft, false);
-    }
-
-    // Zoom readout and scroll bar.
-    if (viewWidth < 0.999f)
-    {
-        g.setFont (sans (9.5f, false));
-        g.setColour (textDim);
-        const auto text = "zoom " + juce::String (1.0f / viewWidth, 1) + "x   (scroll = zoom, arrows = pan, +/- = zoom, 0 = reset)";
-        g.drawText (text, (int) right - (drawMode ? 490 : 430), 23, 360, 12, juce::Justification::centredRight, false);
-
-        g.setColour (juce::Colour (0x803a3e44));
-        g.fillRoundedRectangle (plotLeft, bottom + 1.0f, plotW, 5.0f, 2.5f);
-        g.setColour (thumbDrag ? textBright : juce::Colour (0xd94cc4a6));
-        g.fillRoundedRectangle (scrollThumb(), 2.5f);
-    }
-
-    // Value grid with labels in the left margin.
-    {
-        const auto gridLine = [&] (int y, const juce::String& label)
-        {
-            g.setColour (juce::Colour (0x993a3e44));
-            g.fillRect ((int) plotLeft, y, (int) plotW, 1);
             g.setColour (juce::Colour (0xcc9aa0a6));
-            g.drawText (label, 0, y - 6, 46, 12, juce::Justification::centredRight, false);
-        };
-
-        g.setFont (sans (9.5f, false));
-
-        if (target == Target::pitch)
-        {
-            for (int note = 24; note <= 108; note += 12)
-            {
-                const auto f = 440.0f * std::exp2 ((float) (note - 69) / 12.0f);
-
-                if (f >= 20.0f && f <= 4000.0f)
-                    gridLine (snapped (valueToY (f)), noteName (note));
-            }
-        }
-        else
-        {
-            for (int step = 0; step <= 4; ++step)
-            {
-                const auto v = (float) step * 0.25f;
-                gridLine (snapped (valueToY (v)), target == Target::curve ? curveValueText (v)
-                                                                          : juce::String (step * 25) + " %");
-            }
+            g.drawText (text, x - 28, (int) plot.getBottom() + 5, 56, 12, juce::Justification::centred, false);
+            lastLabelX = x;
         }
     }
+}
 
-    // Waveform, lifted and haloed by the note flash.
+void EnvelopeEditor::paintAxisSwitch (juce::Graphics& g) const
+{
+    const auto right = plotArea().getRight();
+    g.setFont (sans (9.5f, true));
+    g.setColour (logTime ? juce::Colour (0x999aa0a6) : accent);
+    g.drawText ("LIN", juce::Rectangle<float> (right - 62.0f, 21.0f, 28.0f, 14.0f), juce::Justification::centredRight, false);
+    g.setColour (logTime ? accent : juce::Colour (0x999aa0a6));
+    g.drawText ("LOG", juce::Rectangle<float> (right - 28.0f, 21.0f, 28.0f, 14.0f), juce::Justification::centredLeft, false);
+}
+
+void EnvelopeEditor::paintZoomAndScrollBar (juce::Graphics& g) const
+{
+    const auto plot = plotArea();
+    const auto right = plot.getRight();
+
+    g.setFont (sans (9.5f, false));
+    g.setColour (textDim);
+    const auto text = "zoom " + juce::String (1.0f / (viewEnd - viewStart), 1) + "x   (scroll = zoom, arrows = pan, +/- = zoom, 0 = reset)";
+    g.drawText (text, (int) right - (drawMode ? 490 : 430), 23, 360, 12, juce::Justification::centredRight, false);
+
+    g.setColour (juce::Colour (0x803a3e44));
+    g.fillRoundedRectangle (plotLeft, plot.getBottom() + 1.0f, plot.getWidth(), 5.0f, 2.5f);
+    g.setColour (thumbDrag ? textBright : juce::Colour (0xd94cc4a6));
+    g.fillRoundedRectangle (scrollThumb(), 2.5f);
+}
+
+/** Horizontal lines with labels in the left margin: every C from C0 to C6 on the pitch scale,
+    quarters on the 0..1 scale. */
+void EnvelopeEditor::paintValueGrid (juce::Graphics& g) const
+{
+    const auto plotW = plotArea().getWidth();
+    const auto gridLine = [&] (int y, const juce::String& label)
+    {
+        g.setColour (juce::Colour (0x993a3e44));
+        g.fillRect ((int) plotLeft, y, (int) plotW, 1);
+        g.setColour (juce::Colour (0xcc9aa0a6));
+        g.drawText (label, 0, y - 6, 46, 12, juce::Justification::centredRight, false);
+    };
+
+    g.setFont (sans (9.5f, false));
+
+    if (target == Target::pitch)
+    {
+        for (int note = 24; note <= 108; note += 12)
+        {
+            const auto f = 440.0f * std::exp2 ((float) (note - 69) / 12.0f);
+
+            if (f >= 20.0f && f <= 4000.0f)
+                gridLine (snapped (valueToY (f)), noteName (note));
+        }
+
+        return;
+    }
+
+    for (int step = 0; step <= 4; ++step)
+    {
+        const auto v = (float) step * 0.25f;
+        gridLine (snapped (valueToY (v)), target == Target::curve ? curveValueText (v)
+                                                                  : juce::String (step * 25) + " %");
+    }
+}
+
+/** The preview waveform, lifted and haloed by the note flash. */
+void EnvelopeEditor::paintWaveform (juce::Graphics& g) const
+{
+    const auto soft = [] (float thickness)
+    {
+        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    };
+
     if (noteFlash > 0.01f)
     {
         g.setColour (accent.withAlpha (std::min (1.0f, 0.28f * noteFlash)));
-        g.strokePath (wavePath, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (wavePath, soft (4.0f));
     }
 
     if (drawMode)
     {
         g.setColour (juce::Colour (0xe6e8eaed));
-        g.strokePath (wavePath, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (wavePath, soft (1.5f));
     }
     else
     {
         g.setColour (textBright.withAlpha (juce::jlimit (0.0f, 1.0f, 0.42f + 0.3f * noteFlash)));
-        g.strokePath (wavePath, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (wavePath, soft (1.0f));
     }
+}
 
-    // Draw-mode header: frame, centre line, hint, tool button and the stroke preview.
-    if (drawMode)
+/** Draw mode's frame, centre line, title, hint and tool button. */
+void EnvelopeEditor::paintDrawHeader (juce::Graphics& g) const
+{
+    const auto plot = plotArea();
+    const auto plotW = plot.getWidth();
+    const auto plotH = plot.getHeight();
+    const auto right = plot.getRight();
+    const auto middle = plotTop + plotH / 2.0f;
+
+    g.setColour (juce::Colour (0x594cc4a6));
+    g.drawRect (juce::Rectangle<float> (plotLeft - 1.0f, plotTop - 1.0f, plotW + 2.0f, plotH + 2.0f), 1.0f);
+    g.setColour (juce::Colour (0x1f4cc4a6));
+    g.fillRect (juce::Rectangle<float> (plotLeft, middle - 2.0f, plotW, 5.0f));
+    g.setColour (juce::Colour (0xb24cc4a6));
+    g.fillRect (juce::Rectangle<float> (plotLeft, middle - 0.5f, plotW, 1.0f));
+
+    g.setFont (kerned (sans (10.5f, true)));
+    g.setColour (juce::Colour (0xe64cc4a6));
+    g.drawText ("DRAW", 60, 42, 60, 14, juce::Justification::centredLeft, false);
+
+    g.setFont (sans (9.5f, false));
+    g.setColour (juce::Colour (0xd99aa0a6));
+    g.drawText (drawHint(), 60, 56, 460, 12, juce::Justification::centredLeft, false);
+
+    const auto button = toolButtonArea();
+    g.setColour (panel);
+    g.fillRoundedRectangle (button, 4.0f);
+    g.setColour (juce::Colour (0xff3a3e44));
+    g.drawRoundedRectangle (button, 4.0f, 1.0f);
+
+    if (auto icon = toolIcon (drawTool, accent))
+        icon->draw (g, 1.0f, juce::AffineTransform::scale (0.75f).translated (right - 106.0f, 28.0f));
+
+    g.setFont (sans (9.5f, true));
+    g.setColour (textBright);
+    g.drawText (toolName (drawTool), juce::Rectangle<float> (right - 94.0f, 20.0f, 78.0f, 16.0f),
+                juce::Justification::centredLeft, false);
+
+    juce::Path chevron;
+    chevron.startNewSubPath (right - 12.0f, 26.0f);
+    chevron.lineTo (right - 9.0f, 29.5f);
+    chevron.lineTo (right - 6.0f, 26.0f);
+    g.setColour (textDim);
+    g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+/** The stroke in progress, as its tool will take it. */
+void EnvelopeEditor::paintStrokePreview (juce::Graphics& g) const
+{
+    const auto line = strokePolyline (strokeTool);
+
+    if (line.size() < 2)
+        return;
+
+    const auto plot = plotArea();
+    const auto plotH = plot.getHeight();
+    const auto middle = plotTop + plotH / 2.0f;
+    const auto seconds = kickSeconds();
+    const auto halfHeight = std::max (1.0f, plotH / 2.0f - 2.0f);
+
+    const auto mapped = [&] (std::pair<float, float> point)
     {
-        g.setColour (juce::Colour (0x594cc4a6));
-        g.drawRect (juce::Rectangle<float> (51.0f, 35.0f, plotW + 2.0f, plotH + 2.0f), 1.0f);
+        return juce::Point<float> (timeToX (point.first / seconds), middle - point.second * halfHeight);
+    };
+
+    const auto soft = [] (float thickness)
+    {
+        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    };
+
+    juce::Path polyline;
+    polyline.startNewSubPath (mapped (line.front()));
+
+    for (size_t i = 1; i < line.size(); ++i)
+        polyline.lineTo (mapped (line[i]));
+
+    if (strokeTool == DrawTool::eraser)
+    {
+        g.setColour (juce::Colour (0x599aa0a6));
+        g.strokePath (polyline, soft (22.0f));
+        g.setColour (juce::Colour (0xb2e8eaed));
+        g.strokePath (polyline, soft (1.0f));
+    }
+    else if (strokeTool == DrawTool::fade)
+    {
+        const auto xa = mapped (line.front()).x;
+        const auto xb = mapped (line.back()).x;
+        const auto fadeOut = stroke.back().first < stroke.front().first;
+
         g.setColour (juce::Colour (0x1f4cc4a6));
-        g.fillRect (juce::Rectangle<float> (plotLeft, middle - 2.0f, plotW, 5.0f));
-        g.setColour (juce::Colour (0xb24cc4a6));
-        g.fillRect (juce::Rectangle<float> (plotLeft, middle - 0.5f, plotW, 1.0f));
+        g.fillRect (juce::Rectangle<float> (xa, plotTop, xb - xa, plotH));
+        g.setColour (accent);
+        g.drawLine (juce::Line<float> (xa, fadeOut ? plotTop : plot.getBottom(), xb, fadeOut ? plot.getBottom() : plotTop), 1.5f);
+    }
+    else if (strokeTool == DrawTool::glue)
+    {
+        const auto grab = mapped (stroke.front());
+        const auto targetX = mapped (stroke.back()).x;
 
-        g.setFont (kerned (sans (10.5f, true)));
-        g.setColour (juce::Colour (0xe64cc4a6));
-        g.drawText ("DRAW", 60, 42, 60, 14, juce::Justification::centredLeft, false);
+        g.setColour (accent);
+        g.fillEllipse (grab.x - 4.0f, grab.y - 4.0f, 8.0f, 8.0f);
+        g.drawArrow (juce::Line<float> (grab, { targetX, grab.y }), 2.0f, 9.0f, 9.0f);
 
-        g.setFont (sans (9.5f, false));
-        g.setColour (juce::Colour (0xd99aa0a6));
-        g.drawText (! viewFitsTool (drawTool) ? "zoom in to 25 ms or less to draw" : toolHint (drawTool),
-                    60, 56, 460, 12, juce::Justification::centredLeft, false);
-
-        const juce::Rectangle<float> button (right - 118.0f, 20.0f, 118.0f, 16.0f);
-        g.setColour (panel);
-        g.fillRoundedRectangle (button, 4.0f);
-        g.setColour (juce::Colour (0xff3a3e44));
-        g.drawRoundedRectangle (button, 4.0f, 1.0f);
-
-        if (auto icon = toolIcon (drawTool, accent))
-            icon->draw (g, 1.0f, juce::AffineTransform::scale (0.75f).translated (right - 106.0f, 28.0f));
-
-        g.setFont (sans (9.5f, true));
-        g.setColour (textBright);
-        g.drawText (toolName (drawTool), juce::Rectangle<float> (right - 94.0f, 20.0f, 78.0f, 16.0f),
-                    juce::Justification::centredLeft, false);
-
-        juce::Path chevron;
-        chevron.startNewSubPath (right - 12.0f, 26.0f);
-        chevron.lineTo (right - 9.0f, 29.5f);
-        chevron.lineTo (right - 6.0f, 26.0f);
-        g.setColour (textDim);
-        g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-
-        // The stroke in progress, as the tool will take it.
-        const auto line = strokePolyline (strokeTool);
-
-        if (line.size() >= 2)
+        if (plotH > 0.0f)
         {
-            const auto seconds = std::max (lengthNow / 1000.0f, 0.01f);
-            const auto halfHeight = std::max (1.0f, plotH / 2.0f - 2.0f);
-            const auto mapped = [&] (std::pair<float, float> point)
-            {
-                return juce::Point<float> (timeToX (point.first / seconds), middle - point.second * halfHeight);
-            };
-
-            const auto soft = [] (float thickness)
-            {
-                return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-            };
-
-            juce::Path polyline;
-            polyline.startNewSubPath (mapped (line.front()));
-
-            for (size_t i = 1; i < line.size(); ++i)
-                polyline.lineTo (mapped (line[i]));
-
-            if (strokeTool == DrawTool::eraser)
-            {
-                g.setColour (juce::Colour (0x599aa0a6));
-                g.strokePath (polyline, soft (22.0f));
-                g.setColour (juce::Colour (0xb2e8eaed));
-                g.strokePath (polyline, soft (1.0f));
-            }
-            else if (strokeTool == DrawTool::fade)
-            {
-                const auto xa = mapped (line.front()).x;
-                const auto xb = mapped (line.back()).x;
-                const auto fadeOut = stroke.back().first < stroke.front().first;
-
-                g.setColour (juce::Colour (0x1f4cc4a6));
-                g.fillRect (juce::Rectangle<float> (xa, plotTop, xb - xa, plotH));
-                g.setColour (accent);
-                g.drawLine (juce::Line<float> (xa, fadeOut ? plotTop : bottom, xb, fadeOut ? bottom : plotTop), 1.5f);
-            }
-            else if (strokeTool == DrawTool::glue)
-            {
-                const auto grab = mapped (stroke.front());
-                const auto targetX = mapped (stroke.back()).x;
-
-                g.setColour (accent);
-                g.fillEllipse (grab.x - 4.0f, grab.y - 4.0f, 8.0f, 8.0f);
-                g.drawArrow (juce::Line<float> (grab, { targetX, grab.y }), 2.0f, 9.0f, 9.0f);
-
-                if (plotH > 0.0f)
-                {
-                    g.setColour (juce::Colour (0x664cc4a6));
-                    g.fillRect (juce::Rectangle<float> ((float) (int) targetX, plotTop, 1.0f, plotH));
-                }
-            }
-            else
-            {
-                g.setColour (accent);
-                g.strokePath (polyline, soft (2.0f));
-            }
+            g.setColour (juce::Colour (0x664cc4a6));
+            g.fillRect (juce::Rectangle<float> ((float) (int) targetX, plotTop, 1.0f, plotH));
         }
     }
-
-    // Title of a knob curve.
-    if (target == Target::curve)
+    else
     {
-        g.setFont (kerned (sans (10.5f, true)));
-        g.setColour (juce::Colour (0xe64cc4a6));
-        g.drawText (Curve::displayName (juce::jlimit (0, (int) Curve::numSlots - 1, curveId)) + " CURVE",
-                    60, 42, 160, 14, juce::Justification::centredLeft, false);
-        g.setFont (sans (9.5f, false));
-        g.setColour (juce::Colour (0xcc9aa0a6));
-        g.drawText ("starts on the knob; turning the knob moves the whole curve",
-                    60, 56, 320, 12, juce::Justification::centredLeft, false);
+        g.setColour (accent);
+        g.strokePath (polyline, soft (2.0f));
     }
+}
 
-    // ATTACK / PUNCH / BODY / TAIL strip with the region gains.
-    if (! drawMode)
+void EnvelopeEditor::paintKnobCurveTitle (juce::Graphics& g) const
+{
+    g.setFont (kerned (sans (10.5f, true)));
+    g.setColour (juce::Colour (0xe64cc4a6));
+    g.drawText (Curve::displayName (juce::jlimit (0, (int) Curve::numSlots - 1, curveId)) + " CURVE",
+                60, 42, 160, 14, juce::Justification::centredLeft, false);
+    g.setFont (sans (9.5f, false));
+    g.setColour (juce::Colour (0xcc9aa0a6));
+    g.drawText ("starts on the knob; turning the knob moves the whole curve",
+                60, 56, 320, 12, juce::Justification::centredLeft, false);
+}
+
+/** ATTACK / PUNCH / BODY / TAIL above the plot, each with its gain marker and label. */
+void EnvelopeEditor::paintRegionStrip (juce::Graphics& g) const
+{
+    const auto right = plotArea().getRight();
+    const auto regions = workingSet.regions();
+    const std::array<float, 5> borders { 0.0f, regions.attackEnd, regions.punchEnd, regions.bodyEnd, 1.0f };
+    static constexpr std::array<const char*, 4> names { "ATTACK", "PUNCH", "BODY", "TAIL" };
+
+    for (int i = 0; i < 4; ++i)
     {
-        const auto regions = workingSet.regions();
-        const std::array<float, 5> borders { 0.0f, regions.attackEnd, regions.punchEnd, regions.bodyEnd, 1.0f };
-        static constexpr std::array<const char*, 4> names { "ATTACK", "PUNCH", "BODY", "TAIL" };
-        static constexpr std::array<const char*, 4> gainIds { "attackGain", "punchGain", "bodyGain", "tailGain" };
+        const auto x0 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i]));
+        const auto x1 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i + 1]));
 
-        for (int i = 0; i < 4; ++i)
+        if (x1 - x0 < 2.0f)
+            continue;
+
+        const auto dragged = regionDrag == i;
+        const auto gain = regionGainDb (processor, KickParams::regionGainIds[(size_t) i]);
+        const juce::String name = (i == 1 && regions.attackEnd <= 0.0001f) ? "ATTACK" : names[(size_t) i];
+
+        g.setColour (juce::Colour (0xb23a3e44));
+        g.fillRect (juce::Rectangle<float> (x0, 29.0f, x1 - x0 - 1.0f, 1.0f));
+
+        if (i > 0)
+            g.fillRect (juce::Rectangle<float> (x0, 10.0f, 1.0f, 20.0f));
+
+        // y 28 for -24 dB, 16 for 0 dB, 12 for +8 dB.
+        const auto hy = 28.0f - (gain + 24.0f) / 2.0f;
+        const auto markerColour = (std::abs (gain) > 0.05f || dragged) ? accent : textDim;
+        g.setColour (markerColour.withAlpha (dragged ? 1.0f : 0.8f));
+        g.fillEllipse (x0 + 5.0f, hy - 1.0f, 3.0f, 3.0f);
+        g.fillRect (juce::Rectangle<float> (x0 + 6.0f, hy, 1.0f, 28.0f - hy));
+
+        if (x1 - x0 > 46.0f || dragged)
         {
-            const auto x0 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i]));
-            const auto x1 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i + 1]));
+            auto label = name;
 
-            if (x1 - x0 < 2.0f)
-                continue;
+            if (std::abs (gain) > 0.05f || dragged)
+                label << "  " << (gain > 0.0f ? "+" : "") << juce::String (gain, 1) << " dB";
 
-            const auto dragged = regionDrag == i;
-            const auto gain = regionGainDb (processor, gainIds[(size_t) i]);
-            const juce::String name = (i == 1 && regions.attackEnd <= 0.0001f) ? "ATTACK" : names[(size_t) i];
-
-            g.setColour (juce::Colour (0xb23a3e44));
-            g.fillRect (juce::Rectangle<float> (x0, 29.0f, x1 - x0 - 1.0f, 1.0f));
-
-            if (i > 0)
-                g.fillRect (juce::Rectangle<float> (x0, 10.0f, 1.0f, 20.0f));
-
-            const auto hy = 28.0f - (gain + 24.0f) / 2.0f;
-            const auto markerColour = (std::abs (gain) > 0.05f || dragged) ? accent : textDim;
-            g.setColour (markerColour.withAlpha (dragged ? 1.0f : 0.8f));
-            g.fillEllipse (x0 + 5.0f, hy - 1.0f, 3.0f, 3.0f);
-            g.fillRect (juce::Rectangle<float> (x0 + 6.0f, hy, 1.0f, 28.0f - hy));
-
-            if (x1 - x0 > 46.0f || dragged)
-            {
-                auto label = name;
-
-                if (std::abs (gain) > 0.05f || dragged)
-                    label << "  " << (gain > 0.0f ? "+" : "") << juce::String (gain, 1) << " dB";
-
-                g.setFont (kerned (sans (8.5f, true)));
-                g.setColour (dragged ? textBright : juce::Colour (0xd99aa0a6));
-                g.drawText (label, (int) x0 + 8, 10, (int) std::max (60.0f, x1 - x0 - 10.0f), 17,
-                            juce::Justification::centredLeft, false);
-            }
+            g.setFont (kerned (sans (8.5f, true)));
+            g.setColour (dragged ? textBright : juce::Colour (0xd99aa0a6));
+            g.drawText (label, (int) x0 + 8, 10, (int) std::max (60.0f, x1 - x0 - 10.0f), 17,
+                        juce::Justification::centredLeft, false);
         }
     }
+}
 
-    // Ghost curve: amp behind pitch, clickAmp behind amp.
+/** The ghost curve (amp behind pitch, clickAmp behind amp), the shown curve and its tension
+    handles. */
+void EnvelopeEditor::paintCurves (juce::Graphics& g) const
+{
     if (target == Target::pitch || target == Target::amp)
     {
         const auto& ghost = target == Target::pitch ? workingSet.amp : workingSet.clickAmp;
@@ -417,14 +458,11 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         g.strokePath (curvePath (ghost, false), juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
-    // The curve.
-    const auto& shown = env();
     g.setColour (drawMode ? juce::Colour (0x404cc4a6) : accent);
-    g.strokePath (curvePath (shown, target == Target::pitch),
+    g.strokePath (curvePath (env(), target == Target::pitch),
                   juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    // Tension handles.
-    const auto& points = shown.points;
+    const auto& points = env().points;
 
     for (size_t i = 0; i + 1 < points.size() && points[i + 1].t <= 1.0001f; ++i)
     {
@@ -433,8 +471,15 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         g.setColour (lit ? textBright : juce::Colour (0xb24cc4a6));
         g.fillEllipse (centre.x - 2.5f, centre.y - 2.5f, 5.0f, 5.0f);
     }
+}
 
-    // Point markers and the readout of the point under the mouse.
+/** The point markers (keytrack dashes, locked squares, rings) and the readout of the point under
+    the mouse. */
+void EnvelopeEditor::paintPoints (juce::Graphics& g) const
+{
+    const auto plot = plotArea();
+    const auto right = plot.getRight();
+    const auto& points = env().points;
     const auto lockCount = std::count_if (points.begin(), points.end(), [] (const EnvelopePoint& p) { return p.lock; });
 
     for (size_t i = 0; i < points.size(); ++i)
@@ -443,7 +488,7 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         const auto a = timeToAxis (p.t);
         const auto x = timeToX (p.t);
 
-        if (p.t > 1.0001f || a < viewStart - 0.0005f || a > viewEnd + 0.0005f || x < 51.0f || x > right + 1.0f)
+        if (p.t > 1.0001f || a < viewStart - 0.0005f || a > viewEnd + 0.0005f || x < plotLeft - 1.0f || x > right + 1.0f)
             continue;
 
         const auto y = valueToY (p.v);
@@ -455,7 +500,7 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         {
             g.setColour (juce::Colour (0x8c4cc4a6));
 
-            for (auto y0 = plotTop; y0 < bottom; y0 += 6.0f)
+            for (auto y0 = plotTop; y0 < plot.getBottom(); y0 += 6.0f)
                 g.fillRect (juce::Rectangle<float> (x, y0, 1.0f, 3.0f));
 
             g.setFont (sans (9.5f, true));
@@ -464,10 +509,11 @@ void EnvelopeEditor::paint (juce::Graphics& g)
 
         if (p.lock)
         {
+            // With seven locks or more the lines would hide the waveform.
             if (lockCount < 7)
             {
                 g.setColour (juce::Colour (0x404cc4a6));
-                g.fillRect ((int) x, (int) plotTop, 1, (int) plotH);
+                g.fillRect ((int) x, (int) plotTop, 1, (int) plot.getHeight());
             }
 
             g.setColour (background);
@@ -489,71 +535,65 @@ void EnvelopeEditor::paint (juce::Graphics& g)
                 g.fillEllipse (x - 2.5f, y - 2.5f, 5.0f, 5.0f);
         }
 
-        if (! hot)
-            continue;
-
-        juce::String text;
-
-        if (target == Target::curve)
-        {
-            text = curveValueText (p.v);
-        }
-        else if (target == Target::pitch)
-        {
-            const auto f = (double) p.v * std::exp2 ((double) params.pitchOffset / 12.0);
-            const auto e = 12.0 * std::log2 (std::max (f, 1.0) / 440.0) + 69.0;
-            const auto note = nearest (e);
-            const auto cents = nearest ((e - note) * 100.0);
-            text << juce::String (f, 1) << " Hz  " << noteName (note);
-
-            if (cents != 0)
-                text << " " << (cents > 0 ? "+" : "") << cents << " ct";
-        }
-        else
-        {
-            text << nearest ((double) p.v * 100.0) << " %";
-        }
-
-        text << "   " << (int) (p.t * lengthNow) << " ms";
-
-        if (p.lock)
-            text << "   locked";
-
-        const auto font = sans (11.0f, false);
-        const auto w = font.getStringWidthFloat (text) + 12.0f;
-        const auto bx = std::min (x + 12.0f, right - w);
-        const auto by = std::max (y - 24.0f, plotTop);
-        g.setColour (panel);
-        g.fillRoundedRectangle (bx, by, w, 16.0f, 3.0f);
-        g.setFont (font);
-        g.setColour (textBright);
-        g.drawText (text, (int) bx + 6, (int) by, (int) w, 16, juce::Justification::centredLeft, false);
+        if (hot)
+            paintReadout (g, p, x, y);
     }
+}
 
-    // Rubber band.
-    if (rubberBand)
+void EnvelopeEditor::paintReadout (juce::Graphics& g, const EnvelopePoint& p, float x, float y) const
+{
+    juce::String text;
+
+    if (target == Target::curve)
     {
-        g.setColour (juce::Colour (0x1f4cc4a6));
-        g.fillRect (rubberBandRect);
-        g.setColour (juce::Colour (0x994cc4a6));
-        g.drawRect (rubberBandRect, 1.0f);
+        text = curveValueText (p.v);
     }
+    else if (target == Target::pitch)
+    {
+        // The sounding pitch, with its nearest note and the cents from it.
+        const auto f = (double) p.v * (double) pitchFactor();
+        const auto e = 12.0 * std::log2 (std::max (f, 1.0) / 440.0) + 69.0;
+        const auto note = nearest (e);
+        const auto cents = nearest ((e - note) * 100.0);
+        text << juce::String (f, 1) << " Hz  " << noteName (note);
+
+        if (cents != 0)
+            text << " " << (cents > 0 ? "+" : "") << cents << " ct";
+    }
+    else
+    {
+        text << nearest ((double) p.v * 100.0) << " %";
+    }
+
+    text << "   " << (int) (p.t * lengthMs()) << " ms";
+
+    if (p.lock)
+        text << "   locked";
+
+    const auto font = sans (11.0f, false);
+    const auto w = font.getStringWidthFloat (text) + 12.0f;
+    const auto bx = std::min (x + 12.0f, plotArea().getRight() - w);
+    const auto by = std::max (y - 24.0f, plotTop);
+    g.setColour (panel);
+    g.fillRoundedRectangle (bx, by, w, 16.0f, 3.0f);
+    g.setFont (font);
+    g.setColour (textBright);
+    g.drawText (text, (int) bx + 6, (int) by, (int) w, 16, juce::Justification::centredLeft, false);
 }
 
 juce::String EnvelopeEditor::getTooltip()
 {
-    const auto right = plotArea().getRight();
     const auto p = mousePos;
 
     if (drawMode)
         return "DRAW: drag over the waveform to draw it. Tools (top right): Complex (zoom to 25 ms), Smooth, Eraser, "
                "Fade (100 ms), Glue (any zoom: drag a spot of the waveform to where it should be; the phase shifts "
-               "smoothly up to there). Cmd-drag = Smooth, Alt-drag = Eraser. Click DRAW again to save.";
+               "smoothly up to there). Ctrl-drag = Smooth, Alt-drag = Eraser. Click DRAW again to save.";
 
-    if (p.x >= right - 62.0f && p.x < right && p.y >= 21.0f && p.y < 35.0f)
+    if (axisSwitchArea().contains (p))
         return "Time axis: LIN or LOG (the attack enlarged).";
 
-    if (p.x >= plotLeft && p.x < right && p.y >= 10.0f && p.y < 30.0f)
+    if (regionStripArea().contains (p))
         return "ATTACK / PUNCH / BODY / TAIL: drag a handle up or down for the gain of that part (dB). Double-click: 0 dB.";
 
     if (hoverPoint >= 0)
@@ -562,7 +602,7 @@ juce::String EnvelopeEditor::getTooltip()
         const auto& points = env().points;
         const auto* hovered = (size_t) hoverPoint < points.size() ? &points[(size_t) hoverPoint] : nullptr;
 
-        juce::String text ("Point: drag to move (shift = vertical only, cmd = fine");
+        juce::String text ("Point: drag to move (shift = vertical only, ctrl = fine");
 
         if (onPitch)
             text << ", alt = snap to semitones";
@@ -587,5 +627,5 @@ juce::String EnvelopeEditor::getTooltip()
         return "Drag the handle to bend the segment. Double-click: straight again.";
 
     return "Scroll = zoom, arrows = pan, +/- = zoom, 0 = reset. Double-click on the curve: add a point. "
-           "Drag on empty space: select points. Cmd+C / Cmd+V: copy / paste points.";
+           "Drag on empty space: select points. Ctrl+C / Ctrl+V: copy / paste points.";
 }

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/PopupClick.h"
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
 
@@ -7,11 +8,6 @@
 
 namespace
 {
-    bool isMenuClick (const juce::MouseEvent& e)
-    {
-        return e.mods.isPopupMenu() || e.mods.isCtrlDown();
-    }
-
     constexpr int numWhiteKeys = 29;
     constexpr float blackKeyHeight = 0.6f; // of the keyboard's height
     constexpr float blackKeyWidth = 0.6f;  // of a white key's width
@@ -215,7 +211,7 @@ PelloryEditor::BendWidget::~BendWidget() = default;
 
 void PelloryEditor::BendWidget::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.position.x > 18.0f || isMenuClick (e))
+    if (e.position.x > 18.0f || isPopupClick (e.mods))
         return;
 
     dragging = true;

@@ -2,6 +2,7 @@
 
 #include "editor/HelpTexts.h"
 #include "editor/EditorSettings.h"
+#include "editor/PopupClick.h"
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
 
@@ -577,7 +578,7 @@ void PelloryEditor::mouseDown (const juce::MouseEvent& e)
 {
     auto* component = e.eventComponent;
 
-    if (e.mods.isPopupMenu())
+    if (isPopupClick (e.mods))
     {
         const Fader* faders[] { &punchFader, &bodyFader, &tailFader };
         for (int i = 0; i < 3; ++i)

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/PopupClick.h"
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
 
@@ -11,11 +12,6 @@ namespace
     constexpr float scaleRatio = scaleHighHz / scaleLowHz; // 850
     constexpr float trackInset = 12.0f;
     constexpr float handleGapRatio = 1.06f;
-
-    bool isMenuClick (const juce::MouseEvent& e)
-    {
-        return e.mods.isPopupMenu() || e.mods.isCtrlDown();
-    }
 
     std::unique_ptr<juce::ParameterAttachment> attach (juce::RangedAudioParameter* param,
                                                        std::function<void (float)> onValue)
@@ -115,7 +111,7 @@ void PelloryEditor::RangeFader::mouseDown (const juce::MouseEvent& e)
     if (h < 0)
         return;
 
-    if (isMenuClick (e))
+    if (isPopupClick (e.mods))
     {
         showSlopeMenu (h);
         return;

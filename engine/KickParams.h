@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 /** A plain snapshot of the parameter values the engine reads and of the cached state settings,
     taken once per audio block and for every offline render.
@@ -62,6 +64,22 @@ struct KickParams
     [[nodiscard]] std::array<float, 4> regionGainsDb() const noexcept
     {
         return { attackGain, punchGain, bodyGain, tailGain };
+    }
+
+    /** The parameter ids of the four region gains, in the order of regionGainsDb(). */
+    static constexpr std::array<const char*, 4> regionGainIds { "attackGain", "punchGain", "bodyGain", "tailGain" };
+
+    /** The kick's length in seconds as the curves are laid out over it: length / 1000, never
+        below 10 ms. */
+    [[nodiscard]] float lengthSeconds() const noexcept
+    {
+        return std::max (length / 1000.0f, 0.01f);
+    }
+
+    /** The factor 2^(pitchOffset / 12) by which the pitch curve's Hz sound. */
+    [[nodiscard]] float pitchFactor() const noexcept
+    {
+        return std::exp2 (pitchOffset / 12.0f);
     }
 
     /** The raw values a snapshot is made from: each parameter's current unnormalised value (named

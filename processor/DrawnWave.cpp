@@ -1,5 +1,5 @@
-#include "editor/EnvelopeEditor.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StrokeTool.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 namespace
 {
-    using DrawTool = EnvelopeEditor::DrawTool;
+    using DrawTool = StrokeTool;
 
     const char* const notSynthesisMessage = "Draw works on the click of a SYNTHESIS kick";
     const char* const zoomInMessage = "Zoom in on the click to draw";
@@ -167,6 +167,197 @@ namespace
             }
         }
     }
+
+    //==============================================================================
+    /** Where the click plays in kick time: click sample k sounds at (k - s0) / rate seconds. */
+    struct ClickTiming
+    {
+        double rate = 1.0; ///< click samples per second of kick time
+        double s0 = 0.0;   ///< the click sample that sounds at the note start
+
+        ClickTiming (const KickParams& params, const ClickSample& click)
+        {
+            const int n = click.buffer.getNumSamples();
+            rate = std::exp2 ((double) params.clickPitch / 12.0) * click.sampleRate;
+            s0 = params.clickSoft ? (double) params.clickStart * params.clickStart * n
+                                  : (double) params.clickStart * n;
+        }
+
+        double positionOf (float seconds) const noexcept { return seconds * rate + s0; }
+    };
+
+    /** Makes sure there is a click layer to draw on: with the click off or missing, the blank
+        click with neutral click controls. The step keeps the click it replaces, so that undo
+        brings back a click that was only switched off. */
+    void setUpClickToDrawOn (PelloryProcessor& processor)
+    {
+        if (processor.readParams().clickOn && processor.activeClick.load() != nullptr)
+            return;
+
+        processor.pushUndo (true);
+        processor.setBlankClick();
+        processor.setParam ("clickOn", 1.0f);
+        processor.setParam ("clickGain", 0.0f);
+        processor.setParam ("clickPitch", 0.0f);
+        processor.setParam ("clickStart", 0.0f);
+        processor.setParam ("clickLength", 1.0f);
+    }
+
+    /** The kick as it sounds now without effects and click filters, mono: what a fade fades. */
+    juce::AudioBuffer<float> renderReference (PelloryProcessor& processor, std::shared_ptr<const ClickSample> click)
+    {
+        processor.previewEngine.click = std::move (click);
+        processor.previewEngine.shape = processor.activeShape.load();
+
+        auto curves = *processor.getEnvelopes();
+
+        for (int slot = Curve::clickHP; slot <= Curve::eqShape; ++slot)
+            curves.curveOn[(size_t) slot] = false;
+
+        auto plain = processor.readParams();
+        plain.fxType = 0;
+        plain.eqShape = 0.0f;
+        plain.kickFilter = false;
+        plain.clickHP = 20.0f;
+        plain.clickLP = 20000.0f;
+
+        juce::AudioBuffer<float> reference;
+        processor.previewEngine.renderOneShot (reference, processor.stateCache.keyHome.load(), plain, curves);
+
+        if (reference.getNumChannels() >= 2)
+            reference = PelloryProcessor::monoMix (reference);
+
+        return reference;
+    }
+
+    /** A copy of the published click to draw into: grown to the stroke's end when the whole
+        click plays and it stays under 4 s, with a mask as long as itself. */
+    std::shared_ptr<ClickSample> clickToDrawInto (const ClickSample& published, const KickParams& params,
+                                                  const ClickTiming& timing, double sEnd)
+    {
+        auto drawn = std::make_shared<ClickSample> (published);
+        const int n0 = published.buffer.getNumSamples();
+        const int numChannels = drawn->buffer.getNumChannels();
+        const double need = std::ceil (sEnd) + 2.0;
+
+        if (need > n0 && params.clickLength >= 0.999f && (need - timing.s0) / timing.rate < 4.0)
+        {
+            juce::AudioBuffer<float> longer (numChannels, (int) need);
+            longer.clear();
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                longer.copyFrom (ch, 0, drawn->buffer, ch, 0, n0);
+
+            drawn->buffer = std::move (longer);
+        }
+
+        const int n = drawn->buffer.getNumSamples();
+
+        // The mask covers the whole click and keeps the values of a mask that applied. A mask of
+        // another length is one the engine ignores (the oscillator plays unducked under it): it
+        // is not revived, or a stroke would silence the oscillator far from where it was drawn.
+        if (drawn->mask.getNumChannels() != 1 || drawn->mask.getNumSamples() != n)
+        {
+            juce::AudioBuffer<float> mask (1, n);
+            mask.clear();
+
+            if (published.hasMask())
+                mask.copyFrom (0, 0, published.mask, 0, 0, std::min (n, published.mask.getNumSamples()));
+
+            drawn->mask = std::move (mask);
+        }
+
+        return drawn;
+    }
+
+    /** The eraser's half-width in samples: 2 ms of the click's playback, less for short strokes
+        (a quarter of the stroke, at least 0.3 ms), never below 2. */
+    int eraserRadius (double rate, double span) noexcept
+    {
+        int radius = (int) (0.002 * rate);
+
+        if (radius < 3)
+            radius = 2;
+
+        const int reach = (int) std::max (0.25 * span, 0.0003 * rate);
+        return reach < 2 ? 2 : std::min (radius, reach);
+    }
+
+    /** What COMPLEX, SMOOTH and FADE write into channel 0 and the mask over first..last. */
+    struct StrokeWriter
+    {
+        DrawTool kind;
+        bool fadeIn;
+        double sStart, sEnd, edgeWidth, hostRate;
+        const ClickTiming& timing;
+        const ClickGain& gain;
+        const juce::AudioBuffer<float>& reference;
+        const std::vector<std::pair<float, float>>& points;
+        float lengthSeconds;
+
+        /** @returns  the number of samples written (inaudible ones are skipped) */
+        int write (ClickSample& click, int first, int last) const
+        {
+            float* x = click.buffer.getWritePointer (0);
+            float* m = click.mask.getWritePointer (0);
+            const int n = click.buffer.getNumSamples();
+            size_t cursor = 1;
+            int written = 0;
+
+            for (int k = first; k <= last; ++k)
+            {
+                const float t = (float) ((k - timing.s0) / timing.rate);
+                const float g = gain.at (juce::jlimit (0.0f, 1.0f, t / lengthSeconds));
+
+                if (! (g >= audibleGain))
+                    continue;
+
+                float target = 0.0f, weight = 1.0f;
+
+                if (kind == DrawTool::fade)
+                {
+                    target = renderAt (reference, t, hostRate) * fadeFactor (k, sStart, sEnd, fadeIn);
+                }
+                else
+                {
+                    target = strokeValueAt (points, t, cursor);
+                    weight = (float) edgeWeight (k, sStart, sEnd, n, edgeWidth);
+                }
+
+                // The click sample that makes the output follow the target at this instant.
+                x[k] = juce::jlimit (-sampleLimit, sampleLimit, x[k] + (target / g - x[k]) * weight);
+                m[k] = std::max (m[k], weight);
+                ++written;
+            }
+
+            return written;
+        }
+
+        /** The other channels over first..last: the same as channel 0, or for a fade their own
+            difference from channel 0 (as it was before, in channelZero) faded with the kick. */
+        void copyToOtherChannels (ClickSample& click, const juce::AudioBuffer<float>& channelZero,
+                                  int first, int last) const
+        {
+            const float* x = click.buffer.getReadPointer (0);
+
+            for (int ch = 1; ch < click.buffer.getNumChannels(); ++ch)
+            {
+                float* y = click.buffer.getWritePointer (ch);
+
+                if (kind == DrawTool::fade)
+                {
+                    const float* original = channelZero.getReadPointer (0);
+
+                    for (int k = first; k <= last; ++k)
+                        y[k] = (y[k] - original[k]) * fadeFactor (k, sStart, sEnd, fadeIn) + x[k];
+                }
+                else
+                {
+                    std::copy (x + first, x + last + 1, y + first);
+                }
+            }
+        }
+    };
 }
 
 juce::String PelloryProcessor::applyDrawnWave (const std::vector<std::pair<float, float>>& points, int tool,
@@ -179,19 +370,7 @@ juce::String PelloryProcessor::applyDrawnWave (const std::vector<std::pair<float
         return {};
 
     const auto kind = strokeToolOf (tool);
-
-    // A click layer to draw on: the blank click with neutral click controls. The step keeps
-    // the click it replaces, so that undo brings back a click that was only switched off.
-    if (! readParams().clickOn || activeClick.load() == nullptr)
-    {
-        pushUndo (true);
-        setBlankClick();
-        setParam ("clickOn", 1.0f);
-        setParam ("clickGain", 0.0f);
-        setParam ("clickPitch", 0.0f);
-        setParam ("clickStart", 0.0f);
-        setParam ("clickLength", 1.0f);
-    }
+    setUpClickToDrawOn (*this);
 
     const auto published = activeClick.load();
 
@@ -199,81 +378,18 @@ juce::String PelloryProcessor::applyDrawnWave (const std::vector<std::pair<float
         return notSynthesisMessage;
 
     const auto params = readParams();
-
-    // The kick as it sounds now without effects and click filters: what a fade fades.
-    juce::AudioBuffer<float> reference;
-    {
-        previewEngine.click = published;
-        previewEngine.shape = activeShape.load();
-
-        auto curves = *getEnvelopes();
-
-        for (int slot = Curve::clickHP; slot <= Curve::eqShape; ++slot)
-            curves.curveOn[(size_t) slot] = false;
-
-        auto plain = readParams();
-        plain.fxType = 0;
-        plain.eqShape = 0.0f;
-        plain.kickFilter = false;
-        plain.clickHP = 20.0f;
-        plain.clickLP = 20000.0f;
-
-        previewEngine.renderOneShot (reference, stateCache.keyHome.load(), plain, curves);
-
-        if (reference.getNumChannels() >= 2)
-            reference = monoMix (reference);
-    }
-
+    const auto reference = renderReference (*this, published);
     const auto curves = getEnvelopes();
-    const double hostRate = hostSampleRate;
     const ClickGain clickGain (params, *curves);
-    const float lengthSeconds = std::max (params.length / 1000.0f, 0.01f);
+    const ClickTiming timing (params, *published);
+    jassert (timing.rate > 0.0);
 
-    // Click sample k sounds at kick time (k - s0) / rate.
-    const int n0 = published->buffer.getNumSamples();
-    const double rate = std::exp2 ((double) params.clickPitch / 12.0) * published->sampleRate;
-    const double s0 = params.clickSoft ? (double) params.clickStart * params.clickStart * n0
-                                       : (double) params.clickStart * n0;
-
-    jassert (rate > 0.0);
-
-    const float tFirst = points.front().first;
-    const float tLast = points.back().first;
-    const double sStart = tFirst * rate + s0;
-    const double sEnd = tLast * rate + s0;
-
-    auto drawn = std::make_shared<ClickSample> (*published);
-    const int numChannels = drawn->buffer.getNumChannels();
-
-    // A click that plays whole grows to the stroke's end, while it stays under 4 s long.
-    const double need = std::ceil (sEnd) + 2.0;
-
-    if (need > n0 && params.clickLength >= 0.999f && (need - s0) / rate < 4.0)
-    {
-        juce::AudioBuffer<float> longer (numChannels, (int) need);
-        longer.clear();
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            longer.copyFrom (ch, 0, drawn->buffer, ch, 0, n0);
-
-        drawn->buffer = std::move (longer);
-    }
-
+    const double sStart = timing.positionOf (points.front().first);
+    const double sEnd = timing.positionOf (points.back().first);
+    auto drawn = clickToDrawInto (*published, params, timing, sEnd);
     const int n = drawn->buffer.getNumSamples();
 
-    // The mask covers the whole click. A mask the engine ignored (one of another length) is
-    // not revived: it starts from silence, like a missing one.
-    if (drawn->mask.getNumChannels() != 1 || drawn->mask.getNumSamples() != n)
-    {
-        juce::AudioBuffer<float> mask (1, n);
-        mask.clear();
-
-        if (published->hasMask())
-            mask.copyFrom (0, 0, published->mask, 0, 0, std::min (n, published->mask.getNumSamples()));
-
-        drawn->mask = std::move (mask);
-    }
-
+    // A fade in reaches back to the click's start, a fade out on to its end.
     const bool fadeIn = ! rightToLeft;
     double firstSample = std::max (0.0, std::ceil (sStart));
     double lastSample = std::min (std::floor (sEnd), (double) (n - 1));
@@ -293,84 +409,31 @@ juce::String PelloryProcessor::applyDrawnWave (const std::vector<std::pair<float
     const int first = (int) firstSample;
     const int last = (int) lastSample;
     const double span = sEnd - sStart;
-
     const double edgeWidth = kind == DrawTool::smooth ? std::max (2.0, 0.25 * span)
-                                                      : std::max (2.0, std::min (0.25 * span, 0.00025 * rate));
+                                                      : std::max (2.0, std::min (0.25 * span, 0.00025 * timing.rate));
 
     if (kind == DrawTool::eraser)
     {
-        int radius = (int) (0.002 * rate);
-
-        if (radius < 3)
-            radius = 2;
-
-        const int reach = (int) std::max (0.25 * span, 0.0003 * rate);
-        radius = reach < 2 ? 2 : std::min (radius, reach);
-
-        smoothUnderStroke (drawn->buffer, first, last, radius, sStart, sEnd, edgeWidth);
+        smoothUnderStroke (drawn->buffer, first, last, eraserRadius (timing.rate, span), sStart, sEnd, edgeWidth);
     }
     else
     {
         // A fade keeps the stereo difference of a stereo click, faded with the kick.
         juce::AudioBuffer<float> channelZero;
 
-        if (kind == DrawTool::fade && numChannels >= 2)
+        if (kind == DrawTool::fade && drawn->buffer.getNumChannels() >= 2)
         {
             channelZero.setSize (1, n);
             channelZero.copyFrom (0, 0, drawn->buffer, 0, 0, n);
         }
 
-        float* x = drawn->buffer.getWritePointer (0);
-        float* m = drawn->mask.getWritePointer (0);
-        size_t cursor = 1;
-        int written = 0;
+        const StrokeWriter writer { kind, fadeIn, sStart, sEnd, edgeWidth, hostSampleRate, timing, clickGain,
+                                    reference, points, params.lengthSeconds() };
 
-        for (int k = first; k <= last; ++k)
-        {
-            const float t = (float) ((k - s0) / rate);
-            const float tn = juce::jlimit (0.0f, 1.0f, t / lengthSeconds);
-            const float gain = clickGain.at (tn);
-
-            if (! (gain >= audibleGain))
-                continue;
-
-            float target = 0.0f, weight = 1.0f;
-
-            if (kind == DrawTool::fade)
-            {
-                target = renderAt (reference, t, hostRate) * fadeFactor (k, sStart, sEnd, fadeIn);
-            }
-            else
-            {
-                target = strokeValueAt (points, t, cursor);
-                weight = (float) edgeWeight (k, sStart, sEnd, n, edgeWidth);
-            }
-
-            // The click sample that makes the output follow the target at this instant.
-            x[k] = juce::jlimit (-sampleLimit, sampleLimit, x[k] + (target / gain - x[k]) * weight);
-            m[k] = std::max (m[k], weight);
-            ++written;
-        }
-
-        if (written == 0)
+        if (writer.write (*drawn, first, last) == 0)
             return zoomInMessage;
 
-        for (int ch = 1; ch < numChannels; ++ch)
-        {
-            float* y = drawn->buffer.getWritePointer (ch);
-
-            if (kind == DrawTool::fade)
-            {
-                const float* original = channelZero.getReadPointer (0);
-
-                for (int k = first; k <= last; ++k)
-                    y[k] = (y[k] - original[k]) * fadeFactor (k, sStart, sEnd, fadeIn) + x[k];
-            }
-            else
-            {
-                std::copy (x + first, x + last + 1, y + first);
-            }
-        }
+        writer.copyToOtherChannels (*drawn, channelZero, first, last);
     }
 
     pushUndo (true);

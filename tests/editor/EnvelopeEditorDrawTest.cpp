@@ -18,6 +18,7 @@ namespace
 
     const Mods left = Mods::leftButtonModifier;
     const Mods alt = Mods (Mods::leftButtonModifier | Mods::altModifier);
+    const Mods ctrl = Mods (Mods::leftButtonModifier | Mods::ctrlModifier);
 
     constexpr double hostRate = 44100.0;
 
@@ -154,6 +155,7 @@ TEST_F (DrawMode, EachToolStartsOnlyWithinItsVisibleSpan)
         { "complex at 25 ms", DrawTool::complex, left, false, 100, 125, DrawTool::complex, nullptr },
         { "complex at 60 ms", DrawTool::complex, left, false, 0, 60, DrawTool::complex, over25 },
         { "alt makes it the eraser, which starts at 60 ms", DrawTool::complex, alt, false, 0, 60, DrawTool::eraser, nullptr },
+        { "ctrl makes it smooth, which starts at 60 ms", DrawTool::complex, ctrl, false, 0, 60, DrawTool::smooth, nullptr },
         { "smooth at 100 ms", DrawTool::smooth, left, false, 200, 300, DrawTool::smooth, nullptr },
         { "smooth at 150 ms", DrawTool::smooth, left, false, 0, 150, DrawTool::smooth, over100 },
         { "fade at 60 ms", DrawTool::fade, left, false, 0, 60, DrawTool::fade, nullptr },
@@ -394,6 +396,55 @@ TEST_F (DrawMode, LeavingAndEnteringKeepsTheToolAndResetsTheView)
     EXPECT_TRUE (editor->stroke.empty());
     editor->mouseUp (SyntheticMouse::at (*editor, 300.0f, 200.0f, Mods()));
     EXPECT_TRUE (p.undoStack.empty());
+}
+
+TEST_F (DrawMode, APressBesideThePlotEndsItsRubberBandOnRelease)
+{
+    // Left of the plot a press is no stroke: it starts a rubber band as outside draw mode, and
+    // the release ends it.
+    view (10, 30);
+    editor->mouseDown (SyntheticMouse::at (*editor, 20.0f, 200.0f, left));
+    EXPECT_TRUE (editor->rubberBand);
+    EXPECT_TRUE (editor->stroke.empty());
+    editor->mouseDrag (SyntheticMouse::at (*editor, 200.0f, 260.0f, left, 1, 20.0f, 200.0f));
+    editor->mouseUp (SyntheticMouse::at (*editor, 200.0f, 260.0f, Mods(), 1, 20.0f, 200.0f));
+
+    EXPECT_FALSE (editor->rubberBand);
+    EXPECT_TRUE (p.undoStack.empty());
+}
+
+TEST_F (DrawMode, TheHintNamesTheToolAndTheZoomItNeeds)
+{
+    struct Case
+    {
+        DrawTool tool;
+        float viewMs;
+        const char* hint;
+    };
+
+    const Case cases[] = {
+        { DrawTool::complex, 20, "complex: what you draw is what plays   (ctrl = smooth, alt = eraser)" },
+        { DrawTool::complex, 60, "zoom in to 25 ms or less to draw" },
+        { DrawTool::smooth, 60, "smooth: rounds your stroke and blends it into the waveform   (alt = eraser)" },
+        { DrawTool::smooth, 150, "zoom in to 100 ms or less to draw" },
+        { DrawTool::eraser, 60, "eraser: smooths out the bumps in your stroke   (ctrl = smooth)" },
+        { DrawTool::eraser, 150, "zoom in to 100 ms or less to draw" },
+        { DrawTool::fade, 150, "zoom in to 100 ms or less to draw" },
+        { DrawTool::glue, 600, "glue: drag a spot of the waveform to where it belongs; the cycles in between are cut out" },
+    };
+
+    for (const auto& c : cases)
+    {
+        view (0, c.viewMs);
+        editor->drawTool = c.tool;
+        EXPECT_EQ (editor->drawHint(), c.hint);
+    }
+
+    // The hint follows the chosen tool, not the one the modifier keys would give a stroke.
+    editor->drawTool = DrawTool::smooth;
+    editor->strokeTool = DrawTool::complex;
+    view (0, 60);
+    EXPECT_EQ (editor->drawHint(), cases[2].hint);
 }
 
 TEST_F (DrawMode, TheStrokeInProgressIsDrawnWhereTheMouseWent)

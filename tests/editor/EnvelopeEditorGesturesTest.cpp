@@ -1,12 +1,16 @@
 #include "editor/EnvelopeEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/CurveFixtures.h"
 #include "support/ProcessorRig.h"
 #include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace
@@ -89,8 +93,8 @@ TEST_F (GesturesFixture, PointDragMovesThePointPublishesEveryStepAndTakesOneUndo
 
 TEST_F (GesturesFixture, PointDragHonoursFineShiftAndNeighbourBounds)
 {
-    // On Linux command is control, which makes a press a popup click: fine mode is taken from
-    // the drag events, so the press here is a plain one.
+    // Fine mode is read from each drag event; on Linux the command key is Ctrl, held here from
+    // the press on as a user holds it.
     struct Case
     {
         const char* name;
@@ -105,7 +109,8 @@ TEST_F (GesturesFixture, PointDragHonoursFineShiftAndNeighbourBounds)
 
     const Case cases[] = {
         { "plain", 2, left, left, 58.4f, 40.0f, 0.6f, 0.7f },
-        { "fine: a fifth both ways", 2, left, ctrl, 58.4f, 40.0f, 0.52f, 0.78f },
+        { "fine: a fifth both ways", 2, ctrl, ctrl, 58.4f, 40.0f, 0.52f, 0.78f },
+        { "fine from the drag events alone", 2, left, ctrl, 58.4f, 40.0f, 0.52f, 0.78f },
         { "shift: value only", 2, shift, shift, 58.4f, 40.0f, 0.5f, 0.7f },
         { "stops short of the right neighbour", 2, left, left, 200.0f, 0.0f, 0.748f, 0.8f },
         { "stops short of the left neighbour", 2, left, left, -200.0f, 0.0f, 0.252f, 0.8f },
@@ -206,8 +211,8 @@ TEST_F (GesturesFixture, TensionHandleDragBendsTheSegmentThroughTheMouse)
         const auto wanted = editor->env().tensionForMid (1, 0.75f);
         ASSERT_GT (std::abs (wanted), 0.05f);
 
-        const auto dragMods = fine ? Mods (Mods::leftButtonModifier | Mods::commandModifier) : left;
-        drag (handle.x, handle.y, 0.0f, targetY - handle.y, left, dragMods);
+        const auto mods = fine ? Mods (Mods::leftButtonModifier | Mods::commandModifier) : left;
+        drag (handle.x, handle.y, 0.0f, targetY - handle.y, mods, mods);
 
         EXPECT_EQ (processor.undoStack.size(), undoBefore + 1);
         EXPECT_NEAR (publishedAmp().points[1].c, fine ? 0.2f * wanted : wanted, 1.0e-5f);
@@ -456,27 +461,101 @@ TEST_F (GesturesFixture, ScrollThumbPressCentresOrKeepsItsGrab)
     EXPECT_TRUE (editor->rubberBand);
 }
 
-TEST_F (GesturesFixture, ControlClickIsAPopupClickAndStartsNoDrag)
+TEST_F (GesturesFixture, OnlyTheRightButtonIsAPopupClickAndCtrlPressesStartTheirGestures)
 {
-    for (const auto mods : { Mods (Mods::rightButtonModifier), Mods (Mods::leftButtonModifier | Mods::ctrlModifier) })
+    const auto ctrl = Mods (Mods::leftButtonModifier | Mods::ctrlModifier);
+
+    // A right press on an unselected point selects it alone and schedules the menu; nothing is
+    // dragged and no undo step is taken.
+    editor->selection = { 1, 3 };
+    auto serialBefore = editor->clickSerial;
+    auto undoBefore = processor.undoStack.size();
+    editor->mouseDown (at (xOf (0.5f), yOf (0.8f), Mods (Mods::rightButtonModifier)));
+    EXPECT_EQ (editor->selection, std::set<int> { 2 });
+    EXPECT_EQ (editor->clickSerial, serialBefore + 1);
+    EXPECT_TRUE (editor->isMenuPending());
+    EXPECT_EQ (editor->dragPoint, -1);
+    EXPECT_EQ (processor.undoStack.size(), undoBefore);
+
+    // On a selected point the selection stays whole.
+    editor->selection = { 1, 2 };
+    editor->mouseDown (at (xOf (0.5f), yOf (0.8f), Mods (Mods::rightButtonModifier)));
+    EXPECT_EQ (editor->selection, (std::set<int> { 1, 2 }));
+    editor->mouseUp (at (xOf (0.5f), yOf (0.8f), Mods()));
+    editor->clickSerial += 1; // the pending menu does not open
+
+    // Ctrl is the command key: a Ctrl press grabs the point for a drag, and a Ctrl press on
+    // empty space starts a rubber band; neither schedules a menu.
+    editor->selection.clear();
+    serialBefore = editor->clickSerial;
+    undoBefore = processor.undoStack.size();
+    editor->mouseDown (at (xOf (0.5f), yOf (0.8f), ctrl));
+    EXPECT_EQ (editor->dragPoint, 2);
+    EXPECT_EQ (processor.undoStack.size(), undoBefore + 1);
+    editor->mouseUp (at (xOf (0.5f), yOf (0.8f), Mods()));
+
+    editor->mouseDown (at (300.0f, 60.0f, ctrl));
+    EXPECT_TRUE (editor->rubberBand);
+    editor->mouseUp (at (300.0f, 60.0f, Mods()));
+
+    EXPECT_EQ (editor->clickSerial, serialBefore);
+
+    // A Ctrl double click on the curve inserts a point like a plain one.
+    editor->mouseDoubleClick (at (xOf (0.6f), 60.0f, ctrl, 2));
+    EXPECT_EQ (publishedAmp().points.size(), 6u);
+}
+
+TEST_F (GesturesFixture, APendingMenuOrDeleteDiesWithItsEditor)
+{
+    // A right press and a double click on a point each leave a delayed action behind. When the
+    // editor goes before they are due, nothing of them may stay alive: a round of editor,
+    // presses and destruction holds no more memory afterwards than a round without presses.
+    const auto round = [this] (bool presses)
     {
-        editor->selection = { 1, 3 };
-        const auto serialBefore = editor->clickSerial;
-        const auto undoBefore = processor.undoStack.size();
+        auto e = std::make_unique<EnvelopeEditor> (processor);
+        e->setSize (652, 458);
+        e->target = Target::amp;
 
-        // A popup press on an unselected point selects it alone; nothing is dragged.
-        editor->mouseDown (at (xOf (0.5f), yOf (0.8f), mods));
-        EXPECT_EQ (editor->selection, std::set<int> { 2 });
-        EXPECT_EQ (editor->clickSerial, serialBefore + 1);
-        EXPECT_EQ (editor->dragPoint, -1);
-        EXPECT_EQ (processor.undoStack.size(), undoBefore);
+        if (presses)
+        {
+            e->mouseDown (SyntheticMouse::at (*e, xOf (0.5f), yOf (0.8f), Mods (Mods::rightButtonModifier)));
+            e->mouseUp (SyntheticMouse::at (*e, xOf (0.5f), yOf (0.8f), Mods()));
+            e->mouseDoubleClick (SyntheticMouse::at (*e, xOf (0.25f), yOf (0.5f), left, 2));
+        }
+    };
 
-        // On a selected point the selection stays whole.
-        editor->selection = { 1, 2 };
-        editor->mouseDown (at (xOf (0.5f), yOf (0.8f), mods));
-        EXPECT_EQ (editor->selection, (std::set<int> { 1, 2 }));
-        editor->clickSerial += 1; // no menu is left pending
+    const auto heldAfter = [&round] (bool presses)
+    {
+        const auto before = AllocationCounter::liveBytes();
+        round (presses);
+        const auto held = AllocationCounter::liveBytes() - before;
+        ProcessorRig::settle (450); // lets what is still due run
+        return held;
+    };
+
+    editor.reset();
+
+    for (int warmUp = 0; warmUp < 2; ++warmUp) // fills the caches the first editors fill
+    {
+        heldAfter (true);
+        heldAfter (false);
     }
+
+    // Other threads may hold a stray small block at the moment of a reading: the least of three
+    // readings of each kind is compared, with room for one such block. What a pending action
+    // keeps alive is well over 100 bytes.
+    std::int64_t plain = std::numeric_limits<std::int64_t>::max(), pressed = plain;
+
+    for (int reading = 0; reading < 3; ++reading)
+    {
+        plain = std::min (plain, heldAfter (false));
+        pressed = std::min (pressed, heldAfter (true));
+    }
+
+    EXPECT_LE (pressed, plain + 32);
+
+    // The delayed delete found no editor to act on.
+    EXPECT_EQ (publishedAmp().points.size(), 5u);
 }
 
 TEST_F (GesturesFixture, DoubleRightClickOnAPitchPointOpensTheValueBoxAndNoMenu)

@@ -455,6 +455,72 @@ TEST_F (KeysFixture, PastedPointsAreNeitherLockedNorKeytrackedAndStayInsideTheCu
     EXPECT_EQ (processor.undoStack.size(), 1u);
 }
 
+TEST (EnvelopeEditorPaste, APitchPointPastedOntoTheAmpCurvePlaysNoLouder)
+{
+    // The factory default kick; a 120 Hz pitch point at 60 ms is copied and pasted onto the amp
+    // curve at its own time. Unlimited, the amp curve would reach 120 there.
+    PelloryProcessor processor;
+    ProcessorRig::settle();
+    EnvelopeEditor::clipboard.clear();
+    EnvelopeEditor editor (processor);
+    editor.setSize (652, 458);
+
+    editor.target = Target::pitch;
+    editor.selection = { editor.env().insertPointOnCurve (0.1f) };
+    editor.env().points[(size_t) *editor.selection.begin()].v = 120.0f;
+    editor.commit();
+    editor.copyPoints();
+    ASSERT_EQ (EnvelopeEditor::clipboard.size(), 1u);
+
+    juce::AudioBuffer<float> before, after;
+    processor.renderPreview (before, -1);
+
+    editor.target = Target::amp;
+    editor.selection.clear();
+    editor.pastePoints ({ 10.0f, 10.0f });
+    processor.renderPreview (after, -1);
+    EnvelopeEditor::clipboard.clear();
+
+    const auto peakBefore = before.getMagnitude (0, before.getNumSamples());
+    ASSERT_GT (peakBefore, 0.1f);
+    EXPECT_LE (after.getMagnitude (0, after.getNumSamples()), peakBefore * 1.001f) << "before " << peakBefore;
+}
+
+TEST_F (KeysFixture, PastedValuesAreLimitedToTheTargetCurvesRange)
+{
+    struct Case
+    {
+        Target target;
+        float copied;
+        float pasted;
+    };
+
+    const Case cases[] = {
+        { Target::amp, 120.0f, 1.0f },
+        { Target::clickAmp, -3.0f, 0.0f },
+        { Target::curve, 0.4f, 0.4f },
+        { Target::pitch, 0.5f, 20.0f },
+        { Target::pitch, 9000.0f, 4000.0f },
+        { Target::pitch, 440.0f, 440.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.target);
+        EnvelopePoint copied;
+        copied.t = 0.4f;
+        copied.v = c.copied;
+        EnvelopeEditor::clipboard = { copied };
+        showCurve (c.target, CurveFixtures::makeCurve (c.target == Target::pitch ? 0 : 1, { { 0.0f, c.target == Target::pitch ? 300.0f : 0.5f },
+                                                                                            { 1.0f, c.target == Target::pitch ? 50.0f : 0.5f } }));
+
+        editor->pastePoints ({ 10.0f, 10.0f });
+
+        ASSERT_EQ (editor->env().points.size(), 3u);
+        EXPECT_FLOAT_EQ (editor->env().points[1].v, c.pasted);
+    }
+}
+
 //==============================================================================
 TEST_F (KeysFixture, KeysEditSelectAndMoveTheView)
 {

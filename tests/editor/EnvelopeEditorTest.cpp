@@ -574,7 +574,7 @@ TEST_F (EnvelopeEditorFixture, TooltipFollowsThePlaceUnderTheMouse)
     editor->workingSet.pitch.points[1].lock = true;
     editor->workingSet.pitch.points[1].kf = true;
 
-    const juce::String pointStart ("Point: drag to move (shift = vertical only, cmd = fine");
+    const juce::String pointStart ("Point: drag to move (shift = vertical only, ctrl = fine");
 
     struct Case
     {
@@ -608,7 +608,16 @@ TEST_F (EnvelopeEditorFixture, TooltipFollowsThePlaceUnderTheMouse)
         EXPECT_TRUE (tip.startsWith (c.expectedStart)) << tip;
         EXPECT_EQ (tip.contains ("LOCKED:"), c.locked) << tip;
         EXPECT_EQ (tip.contains ("KEY:"), c.locked) << tip;
+        EXPECT_FALSE (tip.containsIgnoreCase ("cmd")) << "Linux has no cmd key: " << tip;
     }
+
+    // The command key is named as Linux users know it.
+    editor->drawMode = true;
+    EXPECT_TRUE (editor->getTooltip().contains ("Ctrl-drag = Smooth, Alt-drag = Eraser.")) << editor->getTooltip();
+    editor->drawMode = false;
+    editor->hoverPoint = -1;
+    editor->hoverHandle = -1;
+    EXPECT_TRUE (editor->getTooltip().endsWith ("Ctrl+C / Ctrl+V: copy / paste points.")) << editor->getTooltip();
 
     // On the amp curve a point's text holds only what every curve shares.
     editor->drawMode = false;

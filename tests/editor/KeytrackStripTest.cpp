@@ -140,14 +140,19 @@ TEST (BendWidget, WheelSendsTheBendAndSpringsBackToTheCentre)
     EXPECT_EQ (takeQueuedMidi (processor),
                (std::vector<Bytes> { { 0xe0, 0x7f, 0x7f }, { 0xe0, 0x00, 0x30 }, { 0xe0, 0x00, 0x40 } }));
 
-    // Presses right of the wheel, right-clicks and ctrl-clicks do not move it.
+    // Presses right of the wheel and right-clicks do not move it.
     wheel.mouseDown (SyntheticMouse::at (wheel, 19.0f, 5.0f));
     wheel.mouseDown (SyntheticMouse::at (wheel, 7.0f, 5.0f, juce::ModifierKeys::rightButtonModifier));
-    wheel.mouseDown (SyntheticMouse::at (wheel, 7.0f, 5.0f, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier)));
     wheel.mouseDrag (SyntheticMouse::at (wheel, 7.0f, 5.0f));
     wheel.mouseUp (SyntheticMouse::at (wheel, 7.0f, 5.0f, {}));
     EXPECT_FALSE (wheel.dragging);
     EXPECT_TRUE (takeQueuedMidi (processor).empty());
+
+    // Ctrl is the command key on Linux, not a menu click: a Ctrl press bends like a plain one.
+    wheel.mouseDown (SyntheticMouse::at (wheel, 7.0f, 2.0f, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier)));
+    EXPECT_TRUE (wheel.dragging);
+    wheel.mouseUp (SyntheticMouse::at (wheel, 7.0f, 2.0f, {}));
+    EXPECT_EQ (takeQueuedMidi (processor), (std::vector<Bytes> { { 0xe0, 0x7f, 0x7f }, { 0xe0, 0x00, 0x40 } }));
 
     // Idle, the wheel follows the engine's smoothed bend in steps above 0.005.
     processor.liveEngine.bendValue = 0.004f;

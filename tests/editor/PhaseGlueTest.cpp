@@ -492,6 +492,13 @@ TEST_F (PhaseGlue, DragsTooShortOrEndingAtTheKicksEdgesChangeNothing)
 
 TEST_F (PhaseGlue, ABendOntoThePitchCurvesFirstPointPublishesNothingAndLeavesNoStrayPoint)
 {
+    // One step waits to be redone; a bend that finds no point to lock must leave it there.
+    p.pushUndo (false);
+    p.undo();
+    ProcessorRig::settle();
+    const auto undoSteps = p.undoStack.size();
+    ASSERT_EQ (p.redoStack.size(), 1u);
+
     auto set = *p.getEnvelopes();
     set.pitch = CurveFixtures::makeCurve (0, { { 0.1f, 70.0f }, { 1.0f, 55.0f } });
     p.setEnvelopes (set);
@@ -509,5 +516,7 @@ TEST_F (PhaseGlue, ABendOntoThePitchCurvesFirstPointPublishesNothingAndLeavesNoS
         EXPECT_EQ (p.stateVersion.load(), version);
         EXPECT_TRUE (ProcessorRig::samePoints (editor->workingSet.pitch, published->pitch));
         EXPECT_TRUE (editor->selection.empty());
+        EXPECT_EQ (p.undoStack.size(), undoSteps) << "no empty undo step";
+        EXPECT_EQ (p.redoStack.size(), 1u) << "the redo step survives";
     }
 }

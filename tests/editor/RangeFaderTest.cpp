@@ -99,6 +99,7 @@ TEST (RangeFader, DraggingAHandleIsOneGestureAndStopsShortOfTheOtherHandle)
         float toX;     // where it ends
         const char* movedId;
         float expectedHz;
+        bool ctrl = false; // Ctrl held: the command key on Linux, not a menu click
     };
 
     const Case cases[] {
@@ -108,6 +109,7 @@ TEST (RangeFader, DraggingAHandleIsOneGestureAndStopsShortOfTheOtherHandle)
         { "high cut to the left end, low cut OFF", 20.0f, 17000.0f, 17000.0f, 0.0f, "masterLP", 80.0f },
         { "high cut down to the low cut", 500.0f, 5000.0f, 5000.0f, 0.0f, "masterLP", 530.0f },
         { "high cut inside the range", 20.0f, 5000.0f, 5000.0f, -1.0f, "masterLP", 2000.0f },
+        { "high cut inside the range with Ctrl held", 20.0f, 5000.0f, 5000.0f, -1.0f, "masterLP", 2000.0f, true },
     };
 
     for (const auto& c : cases)
@@ -124,7 +126,9 @@ TEST (RangeFader, DraggingAHandleIsOneGestureAndStopsShortOfTheOtherHandle)
         const auto fromX = f.xForFrequency (c.fromHz);
         const auto toX = c.toX >= 0.0f ? c.toX : f.xForFrequency (2000.0f);
 
-        f.mouseDown (SyntheticMouse::at (f, fromX, 30.0f));
+        const auto press = c.ctrl ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier)
+                                  : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        f.mouseDown (SyntheticMouse::at (f, fromX, 30.0f, press));
         EXPECT_EQ (f.dragging, juce::String (c.movedId) == "masterHP" ? 0 : 1) << c.name;
         f.mouseDrag (SyntheticMouse::at (f, 0.5f * (fromX + toX), 30.0f, juce::ModifierKeys::leftButtonModifier, 1, fromX, 30.0f));
         f.mouseDrag (SyntheticMouse::at (f, toX, 30.0f, juce::ModifierKeys::leftButtonModifier, 1, fromX, 30.0f));

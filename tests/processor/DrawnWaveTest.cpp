@@ -1,5 +1,5 @@
-#include "editor/EnvelopeEditor.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StrokeTool.h"
 #include "support/ProcessorRig.h"
 
 #include <cmath>
@@ -8,7 +8,7 @@
 
 namespace
 {
-    using DrawTool = EnvelopeEditor::DrawTool;
+    using DrawTool = StrokeTool;
 
     using Stroke = std::vector<std::pair<float, float>>;
 
@@ -478,4 +478,24 @@ TEST_F (DrawnWave, FadesSilenceAndFadeTheRenderedKick)
             EXPECT_NEAR (rmsOf (drawn, w.fromMs, w.toMs) / reference, w.ratio, w.tolerance);
         }
     }
+}
+
+TEST_F (DrawnWave, AMaskOfAnotherLengthStaysSilentOutsideTheStroke)
+{
+    // A mask shorter than the click is one the engine ignores: the oscillator sounds under it.
+    // A stroke elsewhere must not bring its values to life and duck the oscillator there.
+    auto odd = std::make_shared<ClickSample> (*click());
+    odd->mask.setSize (1, sampleAt (100));
+    juce::FloatVectorOperations::fill (odd->mask.getWritePointer (0), 1.0f, odd->mask.getNumSamples());
+    p.setClickSampleBuffer (odd, {});
+
+    const auto plain = render();
+    ASSERT_GT (rmsOf (plain, 40, 60), 0.1f) << "the oscillator sounds under the ignored mask";
+
+    ASSERT_EQ (p.applyDrawnWave (line (150, 0.3f, 154, 0.3f), (int) DrawTool::complex, false), juce::String());
+    const auto drawn = render();
+
+    ASSERT_TRUE (click()->hasMask());
+    EXPECT_EQ (click()->mask.getSample (0, sampleAt (50)), 0.0f);
+    EXPECT_NEAR (rmsOf (drawn, 40, 60), rmsOf (plain, 40, 60), 1e-6f);
 }
