@@ -171,8 +171,6 @@ namespace
 
     void applyRegionGains (PelloryEditor& editor, const juce::String& value)
     {
-        static const char* const ids[] { "attackGain", "punchGain", "bodyGain", "tailGain" };
-
         for (const auto& item : itemsOf (value, ","))
         {
             if (! item.contains (":"))
@@ -181,7 +179,7 @@ namespace
             const int region = juce::jlimit (0, 3, integerOf (ScriptedActions::before (item, ":")));
 
             if (const auto gain = finiteNumberOf ("TOLVANE_REGION", ScriptedActions::after (item, ":")))
-                editor.processor.setParam (ids[region], *gain);
+                editor.processor.setParam (KickParams::regionGainIds[(size_t) region], *gain);
         }
     }
 
