@@ -210,20 +210,24 @@ TEST_F (CurvePublication, TwoThreadsChangingThePairFinish)
 {
     auto* distType = processor.parameters.getParameter ("distType");
     auto* fxType = processor.parameters.getParameter ("fxType");
-    std::atomic<int> finished { 0 };
+    std::atomic<int> started { 0 }, finished { 0 };
 
-    const auto hammer = [&finished] (juce::RangedAudioParameter* p, int choices, int seed)
+    // Each thread flips its parameter between two values that the other one's current value
+    // does not match, so that every change asks for the other parameter to follow.
+    const auto hammer = [&] (juce::RangedAudioParameter* p, float a, float b)
     {
-        juce::Random random (seed);
+        ++started;
 
-        for (int round = 0; round < 4000; ++round)
-            p->setValueNotifyingHost (p->convertTo0to1 ((float) random.nextInt (choices)));
+        while (started.load() < 2) {}
+
+        for (int round = 0; round < 20000; ++round)
+            p->setValueNotifyingHost (p->convertTo0to1 (round % 2 == 0 ? a : b));
 
         ++finished;
     };
 
-    std::thread a (hammer, distType, 5, 1);
-    std::thread b (hammer, fxType, 6, 2);
+    std::thread first (hammer, distType, 1.0f, 3.0f);
+    std::thread second (hammer, fxType, 2.0f, 4.0f);
 
     // Watchdog: two threads waiting on each other's listener lock never finish.
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
@@ -238,8 +242,8 @@ TEST_F (CurvePublication, TwoThreadsChangingThePairFinish)
         std::_Exit (1); // the threads can neither be joined nor left running
     }
 
-    a.join();
-    b.join();
+    first.join();
+    second.join();
     runUpdate();
 
     // The pair ends consistent: the effect holds the shaper, or Analog with the shaper off.
