@@ -186,6 +186,7 @@ juce::String PelloryProcessor::saveClickToLibrary (const juce::String& typedName
         silentClick.clickOn = false;
 
         juce::AudioBuffer<float> render;
+        const juce::ScopedLock preview (previewLock);
         previewEngine.click = click;
         previewEngine.setShape (activeShape.load());
         previewEngine.renderOneShot (render, stateCache.keyHome.load(), silentClick, *envelopes);

@@ -36,6 +36,24 @@ namespace
             p.v = juce::jlimit (0.0f, 1.0f, peak < 1.0e-4f ? knob : p.v * knob / peak);
     }
 
+    /** Drops the points of a curve that hold a number that is not finite and limits every
+        value to lowest..highest. A curve inside its range keeps its exact values. */
+    void limitToRange (Envelope& envelope, float lowest, float highest)
+    {
+        auto& points = envelope.points;
+
+        points.erase (std::remove_if (points.begin(), points.end(),
+                                      [] (const EnvelopePoint& p)
+                                      {
+                                          return ! (std::isfinite (p.t) && std::isfinite (p.v)
+                                                    && std::isfinite (p.c) && std::isfinite (p.lp));
+                                      }),
+                      points.end());
+
+        for (auto& p : points)
+            p.v = juce::jlimit (lowest, highest, p.v);
+    }
+
     /** True when a knob curve has two or more points whose values are not all within 1e-4 of the
         first point's value. */
     bool isCurveOn (const Envelope& envelope) noexcept
@@ -51,8 +69,23 @@ namespace
 }
 
 //==============================================================================
+void PelloryProcessor::limitToRanges (EnvelopeSet& set)
+{
+    limitToRange (set.pitch, lowestPitchHz, highestPitchHz);
+
+    for (auto* curve : { &set.amp, &set.clickAmp, &set.dist, &set.harm })
+        limitToRange (*curve, 0.0f, 1.0f);
+
+    for (auto& curve : set.curves)
+        limitToRange (curve, 0.0f, 1.0f);
+}
+
 void PelloryProcessor::setEnvelopes (EnvelopeSet set)
 {
+    // The last guard before the audio thread: whatever made the set, the engine never plays a
+    // value outside its curve's range.
+    limitToRanges (set);
+
     const auto lengthMs = readParams().length;
     const auto& state = parameters.state;
 
@@ -116,31 +149,76 @@ void PelloryProcessor::setEnvelopes (EnvelopeSet set)
 }
 
 //==============================================================================
-void PelloryProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+void PelloryProcessor::parameterChanged (const juce::String& parameterID, float)
 {
+    // Never set a parameter from in here: the framework holds this parameter's listener lock,
+    // and a host that is not told of a change made inside a parameter callback would keep a
+    // pair the kick does not have. The other one of the pair follows on the message thread.
     if (parameterID == "distType")
-    {
-        const float fx = parameterValue ("fxType");
-
-        if (std::abs (fx - newValue) > 0.5f && ! (newValue < 0.5f && fx > 4.5f))
-            setParam ("fxType", newValue);
-    }
-    else if (parameterID == "fxType" && ! loadingState.load())
-    {
-        const float shaper = newValue <= 4.5f ? newValue : 0.0f;
-
-        if (std::abs (parameterValue ("distType") - shaper) > 0.5f)
-            setParam ("distType", shaper);
-    }
+        pendingCoupling.store (Coupling::fromDistType);
+    else if (parameterID == "fxType")
+        pendingCoupling.store (loadingState.load() ? Coupling::none : Coupling::fromFxType);
 
     updatePending.store (true);
     triggerAsyncUpdate();
+}
+
+void PelloryProcessor::applyPendingCoupling()
+{
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const auto source = pendingCoupling.exchange (Coupling::none);
+    const float shaper = parameterValue ("distType");
+    const float effect = parameterValue ("fxType");
+
+    const char* follower = nullptr;
+    float target = 0.0f;
+
+    if (source == Coupling::fromDistType)
+    {
+        // The effect type takes the shaper, except that Off leaves Analog alone.
+        if (std::abs (effect - shaper) > 0.5f && ! (shaper < 0.5f && effect > 4.5f))
+            follower = "fxType", target = shaper;
+    }
+    else if (source == Coupling::fromFxType)
+    {
+        // The shaper takes the effect type; Analog has none, so it takes Off.
+        target = effect <= 4.5f ? effect : 0.0f;
+
+        if (std::abs (shaper - target) > 0.5f)
+            follower = "distType";
+    }
+
+    if (follower != nullptr)
+    {
+        if (onMessageThread)
+        {
+            setParamAsEdit (follower, target);
+        }
+        else
+        {
+            // A host's save or restore on its own thread: the document needs the pair now, and
+            // the host hears of it from the message thread.
+            setParam (follower, target);
+            owedHostEdit.store (source == Coupling::fromDistType ? Coupling::fromDistType : Coupling::fromFxType);
+        }
+    }
+
+    if (onMessageThread)
+    {
+        const auto owed = owedHostEdit.exchange (Coupling::none);
+
+        if (owed != Coupling::none)
+            setParamAsEdit (owed == Coupling::fromDistType ? "fxType" : "distType",
+                            parameterValue (owed == Coupling::fromDistType ? "fxType" : "distType"));
+    }
 }
 
 void PelloryProcessor::handleAsyncUpdate()
 {
     const juce::ScopedLock lock (updateLock);
     updatePending.store (false);
+
+    applyPendingCoupling();
 
     const auto lengthMs = readParams().length;
     auto work = *getEnvelopes();
@@ -202,7 +280,18 @@ void PelloryProcessor::completePendingUpdates()
 void PelloryProcessor::setParam (const juce::String& id, float plainValue)
 {
     if (auto* parameter = parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        parameter->setValueNotifyingHost (std::isfinite (plainValue) ? parameter->convertTo0to1 (plainValue)
+                                                                     : parameter->getDefaultValue());
+}
+
+void PelloryProcessor::setParamAsEdit (const juce::String& id, float plainValue)
+{
+    if (auto* parameter = parameters.getParameter (id))
+    {
+        parameter->beginChangeGesture();
+        setParam (id, plainValue);
+        parameter->endChangeGesture();
+    }
 }
 
 float PelloryProcessor::parameterValue (const juce::String& id) const

@@ -2,6 +2,64 @@
 
 #include <cmath>
 
+namespace
+{
+    // The framework's three kinds of parameter, kept finite. Host automation and every notifying
+    // set write through setValue, which stores whatever it is given: a NaN would stay in the
+    // parameter and reach the engine and every listener. (Infinite normalised values are already
+    // limited to 0..1 by the float and choice ranges.)
+
+    /** Puts a parameter's default back when a write left a value that is not a number. The
+        write's own notification still hands the raw value to the listeners, and some use it as
+        it is: a window's slider attachment passes it on, and a slider given NaN never settles
+        (NaN equals nothing, so each change it reports makes another) and keeps the message
+        thread busy for good. So every listener is told the default once more, on the message
+        thread: an attachment that waits to deliver the NaN from another thread drops it for the
+        default, and a slider that already took it settles on the default. */
+    class FiniteGuard final : private juce::AsyncUpdater
+    {
+    public:
+        explicit FiniteGuard (juce::AudioProcessorParameter& p) : parameter (p) {}
+        ~FiniteGuard() override { cancelPendingUpdate(); }
+
+        /** Called by every write, right after the value was stored. */
+        void check()
+        {
+            if (std::isfinite (parameter.getValue()))
+                return;
+
+            parameter.setValue (parameter.getDefaultValue());
+            triggerAsyncUpdate(); // a pre-made message: nothing is allocated here
+        }
+
+    private:
+        void handleAsyncUpdate() override { parameter.sendValueChangedMessageToListeners (parameter.getValue()); }
+
+        juce::AudioProcessorParameter& parameter;
+    };
+
+    struct FiniteFloat final : juce::AudioParameterFloat
+    {
+        using juce::AudioParameterFloat::AudioParameterFloat;
+        void valueChanged (float) override { guard.check(); }
+        FiniteGuard guard { *this };
+    };
+
+    struct FiniteBool final : juce::AudioParameterBool
+    {
+        using juce::AudioParameterBool::AudioParameterBool;
+        void valueChanged (bool) override { guard.check(); }
+        FiniteGuard guard { *this };
+    };
+
+    struct FiniteChoice final : juce::AudioParameterChoice
+    {
+        using juce::AudioParameterChoice::AudioParameterChoice;
+        void valueChanged (int) override { guard.check(); }
+        FiniteGuard guard { *this };
+    };
+}
+
 int ParameterLayout::decimalsForLabel (const juce::String& label) noexcept
 {
     if (label == "Hz" || label == "ms")
@@ -55,13 +113,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::create()
                                     .withStringFromValueFunction ([decimals] (float v, int)
                                                                   { return valueToText (v, decimals); });
 
-        params.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint },
+        params.push_back (std::make_unique<FiniteFloat> (juce::ParameterID { id, versionHint },
                                                                        name, range, defaultValue, attributes));
     };
 
     const auto makeBool = [&params] (const juce::String& id, const juce::String& name, bool defaultValue)
     {
-        params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, versionHint },
+        params.push_back (std::make_unique<FiniteBool> (juce::ParameterID { id, versionHint },
                                                                       name, defaultValue));
     };
 
@@ -108,9 +166,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::create()
     makeFloat ("bodyGain", "Body", linear (-24.0f, 8.0f, 0.1f), 0.0f, "dB");
     makeFloat ("tailGain", "Tail", linear (-24.0f, 8.0f, 0.1f), 0.0f, "dB");
 
-    params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "distType", versionHint },
+    params.push_back (std::make_unique<FiniteChoice> (juce::ParameterID { "distType", versionHint },
                                                                     "Dist Type", shaperTypes, 0, meta));
-    params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "fxType", versionHint },
+    params.push_back (std::make_unique<FiniteChoice> (juce::ParameterID { "fxType", versionHint },
                                                                     "FX Type", fxTypes, 0, meta));
 
     makeBool ("fxNoise", "Analog Noise", true);
@@ -123,9 +181,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::create()
     makeFloat ("masterHP", "Low Cut", frequency (20.0f, 10000.0f), 20.0f, "Hz");
     makeFloat ("masterLP", "High Cut", frequency (80.0f, 17000.0f), 17000.0f, "Hz");
 
-    params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "masterHPSlope", versionHint },
+    params.push_back (std::make_unique<FiniteChoice> (juce::ParameterID { "masterHPSlope", versionHint },
                                                                     "Low Cut Slope", slopes, 0));
-    params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "masterLPSlope", versionHint },
+    params.push_back (std::make_unique<FiniteChoice> (juce::ParameterID { "masterLPSlope", versionHint },
                                                                     "High Cut Slope", slopes, 0));
 
     makeFloat ("eqShape", "Shape", linear (-10.0f, 10.0f, 0.1f), 0.0f, {});

@@ -7,6 +7,8 @@
     One flat layout (no groups) in the order the host lists them. Every parameter carries a
     juce::ParameterID with the version hint 1, is automatable and of the generic category;
     only "distType" and "fxType" are meta-parameters, because a change of either moves the other.
+    No parameter ever holds a value that is not a number: a write that would leave one (host
+    automation included) leaves the parameter's default instead.
 */
 struct ParameterLayout
 {

@@ -107,8 +107,8 @@ void PelloryProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     // offline engine change here only while no asynchronous update is running.
     const juce::ScopedLock lock (updateLock);
 
-    const double moved = std::abs (hostSampleRate - sampleRate);
-    hostSampleRate = sampleRate;
+    const double moved = std::abs (hostSampleRate.load() - sampleRate);
+    hostSampleRate.store (sampleRate);
 
     liveEngine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     preparedBlockSize = maximumExpectedSamplesPerBlock;
@@ -117,7 +117,11 @@ void PelloryProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     if (moved > 0.5)
         setEnvelopes (*getEnvelopes());
 
-    previewEngine.prepare (sampleRate, 512);
+    {
+        const juce::ScopedLock preview (previewLock);
+        previewEngine.prepare (sampleRate, 512);
+    }
+
     setLatencySamples (liveEngine.getLookahead());
 }
 

@@ -96,8 +96,8 @@ public:
     /** The whole kick as one document, root "PelloryState": the state tree's properties as
         attributes, a PARAM child per parameter and, last, an "envelopes" child rebuilt from the
         published curves (five main curves, then one "curve" node with an id per knob curve that
-        is on). Writes the curves and presetName into the live tree first. Null only when the
-        parameter tree has no valid state. Host thread or message thread. (StateDocument.cpp) */
+        is on). Built on a copy of the state tree: the live tree is left alone. Null only when
+        the parameter tree has no valid state. Host thread or message thread. (StateDocument.cpp) */
     std::unique_ptr<juce::XmlElement> createStateXml();
 
     /** The curves as last published. Enters envLock only to copy the pointer; work on the result
@@ -122,8 +122,18 @@ public:
 
     //=======================================================================
     //==============================================================================
+    /** The range of the pitch curve's values in Hz: what the curve editor reaches, 20..4000 Hz of
+        sounding pitch, at any pitch offset (a factor of 1/4 to 4). */
+    static constexpr float lowestPitchHz = 5.0f;
+    static constexpr float highestPitchHz = 16000.0f;
+
+    /** Drops every point that holds a number that is not finite and limits each value to its
+        curve's range: lowestPitchHz..highestPitchHz on the pitch curve, 0..1 on the others and
+        on the knob curves. Values inside their range are left exactly as they are. */
+    static void limitToRanges (EnvelopeSet& set);
+
     /** Publishes a curve set to the audio thread and to every reader, the only way curves are
-        published. Completes the set first (region thresholds from the state, lock spans for the
+        published. Limits it to its ranges (limitToRanges) and completes it (region thresholds from the state, lock spans for the
         current length at hostSampleRate, key-tracking start, knob-curve flags), swaps it in under
         envLock, and then moves oscHarm, distMix and every knob with a curve of two or more points
         to what the curves say. Message thread (or the thread that calls prepareToPlay).
@@ -140,23 +150,48 @@ public:
 
     /** Sets a parameter from a plain value through the notifying set, without a gesture, so that
         the host and every listener hear it. The value is limited to the parameter's range and
-        snapped to its interval. An id the tree does not hold does nothing. */
+        snapped to its interval; a value that is not finite sets the parameter's default. An id
+        the tree does not hold does nothing. */
     void setParam (const juce::String& id, float plainValue);
+
+    /** setParam inside a begin/end gesture, as an edit of the user's that the host records.
+        Message thread, outside any parameter callback. */
+    void setParamAsEdit (const juce::String& id, float plainValue);
 
     /** Copies the nine cached state properties from the state tree into stateCache (defaults
         for absent ones). Called whenever the state tree changes. */
     void refreshStateCache();
 
-    /** Listener of the twelve parameters that move curves: couples distType and fxType, then
-        schedules the asynchronous update. Any thread.
+    /** Listener of the twelve parameters that move curves: notes a change of distType or fxType
+        for the coupling and schedules the asynchronous update. Sets no parameter. Any thread.
         @param newValue  the plain value (for distType and fxType the choice index)
     */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    /** The asynchronous update on the message thread: rescales the curves after a length change,
-        makes the harm, dist and knob curves follow their knobs, re-publishes, records a moved
-        crossover, and increments stateVersion. */
+    /** The asynchronous update on the message thread: first makes the other one of distType and
+        fxType follow the one that changed last (as an edit the host hears), then rescales the
+        curves after a length change, makes the harm, dist and knob curves follow their knobs,
+        re-publishes, records a moved crossover, and increments stateVersion. */
     void handleAsyncUpdate() override;
+
+    /** Which of distType and fxType changed last and waits for the other to follow. */
+    enum class Coupling { none, fromDistType, fromFxType };
+
+    /** The coupling still to run on the message thread. A change of fxType while loadingState is
+        set clears it: a loaded pair stays as loaded. */
+    std::atomic<Coupling> pendingCoupling { Coupling::none };
+
+    /** A coupled change made off the message thread (in a host's save or restore) that the host
+        has yet to hear of, named by the parameter it followed. */
+    std::atomic<Coupling> owedHostEdit { Coupling::none };
+
+    /** Makes the other one of the pair follow the one that changed last: distType moves fxType
+        to the same shaper (Off leaves Analog alone); fxType moves distType to its shaper (Analog
+        to Off). On the message thread the change is an edit inside a gesture; on a host's thread
+        (its save or restore completing the update) it is set at once and reported to the host
+        as an edit by the next update on the message thread. Never called from a parameter
+        callback or the audio thread. */
+    void applyPendingCoupling();
 
     /** Any change in the state tree refreshes the state cache. */
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
@@ -615,7 +650,8 @@ public:
     /** The engine of the audio callback. */
     Tolvane liveEngine;
 
-    /** The engine of offline renders on the message thread, always in blocks of 512. */
+    /** The engine of offline renders on the message thread, always in blocks of 512; render
+        with it while holding previewLock. */
     Tolvane previewEngine;
 
     /** Readers of click and kick files (the basic formats). */
@@ -661,8 +697,13 @@ public:
     /** Guards pendingMidi: locked by the note queue, only tried by the audio thread. */
     juce::CriticalSection midiLock;
 
-    /** Sample rate in Hz of the last prepareToPlay. */
-    double hostSampleRate = 44100.0;
+    /** Sample rate in Hz of the last prepareToPlay, which the host may call from its own thread
+        while the message thread reads the rate. */
+    std::atomic<double> hostSampleRate { 44100.0 };
+
+    /** Guards previewEngine: prepareToPlay re-prepares it on the host's thread while the message
+        thread may render with it. Never taken by the audio thread. */
+    juce::CriticalSection previewLock;
 
 private:
     /** Renders the block with the live engine in pieces of at most the prepared size. */

@@ -231,6 +231,9 @@ juce::String PresetFolders::writeProblem (const juce::File& folder)
     const auto testFile = folder.getChildFile (writeTestName);
     testFile.deleteFile();
 
+    // The probe leaves nothing behind, whichever way it ends (a full disk included).
+    const juce::ScopeGuard removeTestFile { [&testFile] { testFile.deleteFile(); } };
+
     {
         juce::FileOutputStream out (testFile, 16384);
 
@@ -245,7 +248,6 @@ juce::String PresetFolders::writeProblem (const juce::File& folder)
     }
 
     const bool appeared = testFile.existsAsFile();
-    testFile.deleteFile();
     return appeared ? juce::String() : juce::String ("the file did not appear");
 }
 

@@ -349,6 +349,11 @@ void PelloryProcessor::initPreset()
 
 void PelloryProcessor::loadStartupPreset()
 {
+    // The host may construct the plug-in on a thread of its own while the plug-in's message
+    // thread already runs: the update that the preset's parameter changes schedule waits until
+    // the preset is whole.
+    const juce::ScopedLock lock (updateLock);
+
     for (const auto& name : listPresets())
     {
         if (name.fromLastOccurrenceOf ("/", false, false).equalsIgnoreCase ("default"))

@@ -133,11 +133,12 @@ void PelloryProcessor::renderPreview (juce::AudioBuffer<float>& buffer, int note
     if (note < 0)
         note = stateCache.keyHome.load();
 
-    previewEngine.click = activeClick.load();
-    previewEngine.shape = activeShape.load();
-
     const auto curves = getEnvelopes();
     const auto params = readParams();
+
+    const juce::ScopedLock preview (previewLock);
+    previewEngine.click = activeClick.load();
+    previewEngine.shape = activeShape.load();
     previewEngine.renderOneShot (buffer, note, params, *curves);
 }
 

@@ -12,10 +12,13 @@ namespace
 
 std::unique_ptr<juce::XmlElement> PelloryProcessor::createStateXml()
 {
-    auto state = parameters.state;
-
-    if (! state.isValid())
+    if (! parameters.state.isValid())
         return {};
+
+    // The document is built on a copy: the host saves from its own thread while the message
+    // thread may be writing the live tree. copyState first writes every parameter's current
+    // value into its PARAM child, under the parameter tree's own lock.
+    auto state = parameters.copyState();
 
     auto published = getEnvelopes();
 
@@ -52,7 +55,7 @@ std::unique_ptr<juce::XmlElement> PelloryProcessor::createStateXml()
 
     state.setProperty (presetNameProperty, presetName, nullptr);
 
-    return parameters.copyState().createXml();
+    return state.createXml();
 }
 
 void PelloryProcessor::getStateInformation (juce::MemoryBlock& destData)

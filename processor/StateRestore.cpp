@@ -379,6 +379,7 @@ void PelloryProcessor::applyStateXml (const juce::XmlElement& xml)
         if (auto* fxType = parameters.getParameter ("fxType"))
             fxType->setValueNotifyingHost (fxType->convertTo0to1 ((float) (int) plainValue ("distType")));
 
+    pendingCoupling.store (Coupling::none); // the document's pair stands as loaded
     loadingState.store (false);
 
     cachedLength = readParams().length;

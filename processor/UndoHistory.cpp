@@ -78,6 +78,8 @@ void PelloryProcessor::applySnapshot (const Snapshot& step)
             param->setValueNotifyingHost (value);
     }
 
+    // The step's distType and fxType come back as they were, not one following the other.
+    pendingCoupling.store (Coupling::none);
     loadingState.store (false);
 
     for (const auto& [id, plain] : { std::pair<const char*, float> { "length", step.length },

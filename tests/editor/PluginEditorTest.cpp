@@ -112,7 +112,12 @@ namespace
         bindings.push_back (buttonBinding ("fxNoise", e.noiseButton));
         bindings.push_back (buttonBinding ("clickOn", e.clickButton));
         bindings.push_back ({ "fxType", [&e] { return (double) e.fxBox.getSelectedId() - 1; },
-                              [&e] (double v) { e.fxBox.setSelectedId (juce::roundToInt (v) + 1, juce::sendNotificationSync); } });
+                              [&e] (double v)
+                              {
+                                  e.fxBox.setSelectedId (juce::roundToInt (v) + 1, juce::sendNotificationSync);
+                                  // The shaper follows the effect type in the processor's update.
+                                  juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+                              } });
 
         // ATTACK's gain: a drag on the curve editor's region strip, four pixels per dB, over a pitch
         // curve whose attack region (above 4000 Hz) is wide.
@@ -166,7 +171,12 @@ namespace
                                       bend.applyBox();
                                   } });
         bindings.push_back ({ "distType", [&e] { return (double) e.processor.parameters.getRawParameterValue ("distType")->load(); },
-                              [&e] (double v) { e.fxBox.setSelectedId (juce::roundToInt (v) + 1, juce::sendNotificationSync); } });
+                              [&e] (double v)
+                              {
+                                  e.fxBox.setSelectedId (juce::roundToInt (v) + 1, juce::sendNotificationSync);
+                                  // The shaper follows the effect type in the processor's update.
+                                  juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+                              } });
         return bindings;
     }
 }

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 
 using CurveFixtures::describe;
@@ -129,19 +135,120 @@ TEST_F (CurvePublication, DistortionTypeAndEffectTypeFollowEachOther)
     {
         processor.setParam ("distType", 0);
         processor.setParam ("fxType", 0);
+        runUpdate();
         ASSERT_EQ (value ("distType"), 0.0f);
         ASSERT_EQ (value ("fxType"), 0.0f);
 
+        // The other one of the pair follows on the message thread, in the update.
         for (const auto& step : c.steps)
         {
             processor.loadingState = step.loading;
             processor.setParam (step.id, step.value);
             processor.loadingState = false;
+            runUpdate();
         }
 
         EXPECT_EQ (value ("distType"), c.distType) << c.label;
         EXPECT_EQ (value ("fxType"), c.fxType) << c.label;
     }
+}
+
+namespace
+{
+    /** Records the gestures and changes of one parameter as a host's controller hears them. */
+    struct HostView : juce::AudioProcessorListener
+    {
+        explicit HostView (int index) : watched (index) {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index == watched)
+                events.push_back ("change");
+        }
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            if (index == watched)
+                events.push_back ("begin");
+        }
+
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            if (index == watched)
+                events.push_back ("end");
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        int watched;
+        std::vector<std::string> events;
+    };
+}
+
+TEST_F (CurvePublication, TheCoupledTypeChangesLaterAsAnEditTheHostHears)
+{
+    auto* distType = processor.parameters.getParameter ("distType");
+    auto* fxType = processor.parameters.getParameter ("fxType");
+    HostView view (fxType->getParameterIndex());
+    processor.addListener (&view);
+
+    // A host's automation arrives off the message thread, inside distType's callback.
+    std::thread automation ([distType] { distType->setValueNotifyingHost (distType->convertTo0to1 (3.0f)); });
+    automation.join();
+
+    EXPECT_EQ (value ("fxType"), 0.0f) << "nothing is set inside the callback or off the message thread";
+    EXPECT_TRUE (view.events.empty());
+
+    runUpdate();
+    processor.removeListener (&view);
+
+    EXPECT_EQ (value ("fxType"), 3.0f);
+    EXPECT_EQ (view.events, (std::vector<std::string> { "begin", "change", "end" }));
+}
+
+TEST_F (CurvePublication, TwoThreadsChangingThePairFinish)
+{
+    auto* distType = processor.parameters.getParameter ("distType");
+    auto* fxType = processor.parameters.getParameter ("fxType");
+    std::atomic<int> started { 0 }, finished { 0 };
+
+    // Each thread flips its parameter between two values that the other one's current value
+    // does not match, so that every change asks for the other parameter to follow.
+    const auto hammer = [&] (juce::RangedAudioParameter* p, float a, float b)
+    {
+        ++started;
+
+        while (started.load() < 2) {}
+
+        for (int round = 0; round < 20000; ++round)
+            p->setValueNotifyingHost (p->convertTo0to1 (round % 2 == 0 ? a : b));
+
+        ++finished;
+    };
+
+    std::thread first (hammer, distType, 1.0f, 3.0f);
+    std::thread second (hammer, fxType, 2.0f, 4.0f);
+
+    // Watchdog: two threads waiting on each other's listener lock never finish.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (finished.load() < 2 && juce::Time::getMillisecondCounter() < deadline)
+        runMessageLoop (10);
+
+    if (finished.load() < 2)
+    {
+        ADD_FAILURE() << "the threads changing distType and fxType deadlocked";
+        std::cerr << std::flush;
+        std::_Exit (1); // the threads can neither be joined nor left running
+    }
+
+    first.join();
+    second.join();
+    runUpdate();
+
+    // The pair ends consistent: the effect holds the shaper, or Analog with the shaper off.
+    const float d = value ("distType"), f = value ("fxType");
+    EXPECT_TRUE (d == f || (d == 0.0f && f == 5.0f)) << d << " / " << f;
 }
 
 TEST_F (CurvePublication, PublicationMovesTheKnobsToTheirCurves)
@@ -420,4 +527,49 @@ TEST_F (CurvePublication, CachedStateSettingsReachTheSnapshot)
     EXPECT_EQ (p.keyHome, 36);
     EXPECT_TRUE (p.softRetrigger);
     EXPECT_FALSE (p.synthMode || p.kickFilter);
+}
+
+TEST_F (CurvePublication, AHostileSetIsPublishedInsideEveryCurvesRange)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    EnvelopeSet set;
+    set.pitch = makeCurve (0, { { 0.0f, 120000.0f, 0.0f }, { 0.1f, nan, 0.0f }, { nan, 300.0f, 0.0f },
+                                { 0.2f, 180.0f, inf }, { 0.4f, 0.001f, 0.0f }, { 0.6f, 90.0f, 0.3f },
+                                { 0.8f, 48.0f, 0.0f }, { 1.0f, -50.0f, 0.0f } });
+    set.pitch.points[5].lp = nan;
+
+    set.amp = makeCurve (1, { { 0.0f, 120.0f, 0.0f }, { 0.5f, 0.5f, 0.0f }, { 0.7f, -inf, 0.0f }, { 1.0f, -3.0f, 0.0f } });
+    set.clickAmp = makeCurve (1, { { 0.0f, 2.0f, 0.0f }, { 1.0f, 0.25f, 0.0f } });
+    set.dist = makeCurve (1, { { 0.0f, inf, 0.0f }, { 0.5f, 7.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } });
+    set.harm = makeCurve (1, { { 0.0f, -1.0f, 0.0f }, { 1.0f, 0.75f, 0.0f } });
+    set.curves[Curve::masterLP] = makeCurve (1, { { 0.0f, 9.0f, 0.0f }, { 1.0f, -9.0f, 0.0f } });
+
+    processor.setEnvelopes (std::move (set));
+    const auto published = processor.getEnvelopes();
+
+    // Points with a number that is not finite are gone; the rest are limited to the range.
+    const auto values = [] (const Envelope& e)
+    {
+        std::vector<float> v;
+        for (const auto& p : e.points)
+            v.push_back (p.v);
+        return v;
+    };
+
+    using V = std::vector<float>;
+    const float low = PelloryProcessor::lowestPitchHz, high = PelloryProcessor::highestPitchHz;
+    EXPECT_EQ (values (published->pitch), (V { high, low, 48.0f, low })) << describe (published->pitch);
+    EXPECT_EQ (values (published->amp), (V { 1.0f, 0.5f, 0.0f }));
+    EXPECT_EQ (values (published->clickAmp), (V { 1.0f, 0.25f }));
+    EXPECT_EQ (values (published->dist), (V { 1.0f, 0.0f }));
+    EXPECT_EQ (values (published->harm), (V { 0.0f, 0.75f }));
+    EXPECT_EQ (values (published->curves[Curve::masterLP]), (V { 1.0f, 0.0f }));
+
+    // Values inside their range are published exactly as given.
+    auto valid = *published;
+    valid.pitch = makeCurve (0, { { 0.0f, 1234.5678f, -0.37f }, { 0.31f, 65.406f, 0.0f }, { 1.4f, 41.2f, 0.0f } });
+    processor.setEnvelopes (valid);
+    EXPECT_EQ (values (processor.getEnvelopes()->pitch), values (valid.pitch));
 }

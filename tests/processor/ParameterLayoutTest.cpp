@@ -255,3 +255,61 @@ TEST_F (ParameterLayoutTest, NoParameterTextEverReadsNegativeZero)
             EXPECT_FALSE (readsNegativeZero (text)) << p->getName (100) << " at " << k << ": " << text;
         }
 }
+
+TEST_F (ParameterLayoutTest, AValueThatIsNotFiniteNeverReachesListenersOrTheEngine)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    struct Heard : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String& id, float value) override
+        {
+            if (! std::isfinite (value))
+                notFinite << id << " ";
+        }
+
+        juce::String notFinite;
+    } heard;
+
+    struct Case
+    {
+        const char* how;
+        float value;
+        bool plain;          // through setParam with a plain value, else the host's normalised set
+        bool defaultExpected; // else only finite: the ranges limit an infinite normalised value
+    };
+
+    const Case cases[] {
+        { "host NaN", nan, false, true },    { "host +inf", inf, false, false }, { "host -inf", -inf, false, false },
+        { "plain NaN", nan, true, true },    { "plain +inf", inf, true, true },   { "plain -inf", -inf, true, true },
+    };
+
+    for (auto* p : processor.getParameters())
+    {
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p);
+        const auto id = ranged.paramID;
+        processor.parameters.addParameterListener (id, &heard);
+
+        for (const auto& c : cases)
+        {
+            // Away from the default first, so that falling back to it is a change.
+            ranged.setValueNotifyingHost (ranged.getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+
+            if (c.plain)
+                processor.setParam (id, c.value);
+            else
+                ranged.setValueNotifyingHost (c.value);
+
+            const float raw = processor.parameters.getRawParameterValue (id)->load();
+            EXPECT_TRUE (std::isfinite (ranged.getValue()) && std::isfinite (raw)) << id << ", " << c.how;
+
+            if (c.defaultExpected)
+                EXPECT_EQ (ranged.getValue(), ranged.getDefaultValue()) << id << ", " << c.how;
+        }
+
+        processor.parameters.removeParameterListener (id, &heard);
+    }
+
+    EXPECT_EQ (heard.notFinite, "") << "listeners heard values that are not finite";
+}

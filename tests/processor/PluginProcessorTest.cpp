@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
 
@@ -6,8 +7,12 @@
 
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -454,4 +459,121 @@ TEST_F (AudioCallback, HandsTheActiveClickAndShapeToTheEngineEachBlock)
     processor.activeShape.store (nullptr);
     render (processor, {}, 512, 512);
     EXPECT_EQ (processor.liveEngine.shape, nullptr);
+}
+
+//==============================================================================
+// A host calls the processor from threads of its own while the plug-in's message thread runs.
+
+TEST (ProcessorThreads, NonFiniteHostValuesLeaveAFiniteSoundingKick)
+{
+    PelloryProcessor p;
+    p.prepareToPlay (44100.0, 512);
+
+    // Host automation arrives on the audio thread.
+    std::thread automation ([&p]
+    {
+        for (const float value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+            for (auto* parameter : p.getParameters())
+                parameter->setValueNotifyingHost (value);
+    });
+    automation.join();
+    ProcessorRig::settle();
+
+    const auto params = p.readParams();
+    EXPECT_TRUE (std::isfinite (params.length) && std::isfinite (params.pitchOffset) && std::isfinite (params.clickGain)
+                 && std::isfinite (params.attackGain) && std::isfinite (params.outGain));
+
+    juce::AudioBuffer<float> preview;
+    p.renderPreview (preview, -1);
+    EXPECT_LT (ProcessorRig::peakOrInfinity (preview), 4.0f);
+    EXPECT_GT (ProcessorRig::peakOrInfinity (preview), 0.1f) << "the kick at its defaults sounds";
+}
+
+TEST (ProcessorThreads, ConstructionOnAHostThreadGivesTheStartUpKick)
+{
+    // The start-up preset's parameter changes schedule the update, which the running message
+    // thread takes up while the constructor is still applying the preset.
+    const auto reference = ProcessorRig::documentText (*std::make_unique<PelloryProcessor>());
+
+    for (int round = 0; round < 4; ++round)
+    {
+        std::unique_ptr<PelloryProcessor> made;
+        std::atomic<bool> done { false };
+        std::thread host ([&] { made = std::make_unique<PelloryProcessor>(); done = true; });
+
+        while (! done.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        host.join();
+        ProcessorRig::settle();
+        EXPECT_EQ (ProcessorRig::documentText (*made), reference) << "round " << round;
+    }
+}
+
+TEST (ProcessorThreads, PrepareOnAHostThreadWhileTheMessageThreadRendersPreviews)
+{
+    PelloryProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 60; ++i)
+            p.prepareToPlay (i % 2 == 0 ? 48000.0 : 44100.0, 512);
+
+        done = true;
+    });
+
+    int renders = 0;
+
+    while (! done.load() || renders < 3)
+    {
+        juce::AudioBuffer<float> preview;
+        p.renderPreview (preview, -1);
+        const float peak = ProcessorRig::peakOrInfinity (preview);
+        EXPECT_TRUE (peak > 0.1f && peak < 4.0f) << "render " << renders << ": peak " << peak;
+        ++renders;
+    }
+
+    host.join();
+    EXPECT_EQ (p.hostSampleRate.load(), 44100.0);
+}
+
+namespace
+{
+    /** Host automation sets NaN on every parameter while the window is open, then the message
+        thread runs. Ends the process: 0 when the message thread came back and every parameter
+        holds its default; a message thread that never idles is ended by the alarm. */
+    [[noreturn]] void nanFromAHostWithTheWindowOpen()
+    {
+        ::alarm (20);
+
+        PelloryProcessor p;
+        std::unique_ptr<juce::AudioProcessorEditor> window (p.createEditor());
+
+        std::thread automation ([&p]
+        {
+            for (auto* parameter : p.getParameters())
+                parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        });
+        automation.join();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+        int notAtDefault = 0;
+
+        for (auto* parameter : p.getParameters())
+            notAtDefault += parameter->getValue() == parameter->getDefaultValue() ? 0 : 1;
+
+        window.reset();
+        std::fprintf (stderr, "parameters not at their default: %d\n", notAtDefault);
+        std::_Exit (notAtDefault == 0 ? 0 : 1);
+    }
+}
+
+TEST (ProcessorThreads, NaNFromAHostWithTheWindowOpenLeavesTheMessageThreadAnswering)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (nanFromAHostWithTheWindowOpen(), ::testing::ExitedWithCode (0), "");
 }

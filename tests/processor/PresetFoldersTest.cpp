@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,6 +327,33 @@ TEST (PresetFolders, HoldsPresetsFollowsLinksAndMatchesTheExtensionExactly)
 }
 
 //==============================================================================
+namespace
+{
+    /** The folder probe on a disk where every write fails as on a full disk (a file size limit
+        of zero; files can still be created). Ends the process: 0 when the probe reported the
+        failure and left no file behind. */
+    [[noreturn]] void probeOnAFullDisk (const juce::File& folder)
+    {
+        ::signal (SIGXFSZ, SIG_IGN);
+        rlimit none {};
+        ::setrlimit (RLIMIT_FSIZE, &none);
+
+        const auto problem = PresetFolders::writeProblem (folder);
+        const bool left = folder.getChildFile (".tolvane-write-test").exists();
+        std::fprintf (stderr, "problem [%s], probe left: %d\n", problem.toRawUTF8(), (int) left);
+        std::_Exit (problem.startsWith ("cannot write (") && ! left ? 0 : 1);
+    }
+}
+
+TEST (PresetFolders, AFailedWriteLeavesNoProbeFileBehind)
+{
+    const auto folder = makeScratchFolder ("PresetFolders/full-disk");
+
+    // In a child process, so that the limit stays there.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (probeOnAFullDisk (folder), ::testing::ExitedWithCode (0), "");
+}
+
 TEST (PresetFolders, WriteProblemTexts)
 {
     const auto root = makeScratchFolder ("PresetFolders/write-problem");

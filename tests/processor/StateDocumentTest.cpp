@@ -148,6 +148,7 @@ TEST (StateDocument, PresetNameAndUnknownPropertiesTravelWithTheTree)
 {
     PelloryProcessor p;
     p.parameters.state.setProperty ("someFutureSetting", "kept", nullptr);
+    const auto loadedName = p.parameters.state["presetName"].toString();
     p.presetName = "Old";
     p.createStateXml();
     p.presetName = {};
@@ -156,7 +157,7 @@ TEST (StateDocument, PresetNameAndUnknownPropertiesTravelWithTheTree)
     EXPECT_TRUE (xml->hasAttribute ("presetName"));
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "");
     EXPECT_EQ (xml->getStringAttribute ("someFutureSetting"), "kept");
-    EXPECT_EQ (p.parameters.state["presetName"].toString(), "");
+    EXPECT_EQ (p.parameters.state["presetName"].toString(), loadedName) << "a save leaves the live tree alone";
 }
 
 TEST (StateDocument, SavedCurvesReadBackExactly)
@@ -206,4 +207,35 @@ TEST (StateDocument, ASaveRightAfterAParameterChangeHoldsTheCurvesThatChangeMake
 
     ASSERT_NE (envelopesText (before), envelopesText (settled)) << "the change must move the curves";
     EXPECT_EQ (immediate, settled);
+}
+
+TEST (StateDocument, TheHostsSaveLeavesTheLiveTreeAlone)
+{
+    PelloryProcessor p;
+    ProcessorRig::withoutStartupPreset (p); // a live tree without an "envelopes" child
+    p.presetName = "Kept out of the tree";
+    p.parameters.copyState();               // the framework's own write of the parameter values
+
+    struct Writes : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { seen << id.toString() << " "; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& c) override { seen << "+" << c.getType().toString() << " "; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& c, int) override { seen << "-" << c.getType().toString() << " "; }
+        juce::String seen;
+    } writes;
+
+    const auto before = p.parameters.state.toXmlString();
+    p.parameters.state.addListener (&writes);
+    const auto saved = savedText (p);
+    p.parameters.state.removeListener (&writes);
+
+    EXPECT_EQ (writes.seen, "");
+    EXPECT_EQ (p.parameters.state.toXmlString(), before);
+
+    // The document is the same as ever: the curves last, the preset name among the attributes.
+    const auto document = juce::parseXML (saved);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getChildElement (document->getNumChildElements() - 1)->getTagName(), "envelopes");
+    EXPECT_EQ (document->getStringAttribute ("presetName"), "Kept out of the tree");
+    EXPECT_EQ (saved, savedText (p));
 }

@@ -1,0 +1,134 @@
+#pragma once
+
+// Helpers shared by the host tests: the built bundle, a hosted instance and its renders.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace HostSupport
+{
+    /** The bundle built alongside this test, or the one named by $TOLVANE_VST3_BUNDLE (to check
+        an installed copy). */
+    inline juce::File bundle()
+    {
+        const auto named = juce::SystemStats::getEnvironmentVariable ("TOLVANE_VST3_BUNDLE", {});
+        return juce::File (named.isNotEmpty() ? named : juce::String (TOLVANE_VST3_BUNDLE));
+    }
+
+    inline juce::OwnedArray<juce::PluginDescription> describeBundle()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, bundle().getFullPathName());
+        return types;
+    }
+
+    struct Level
+    {
+        float peak = 0.0f;
+        double rms = 0.0;
+        bool finite = true;
+    };
+
+    inline Level measure (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
+    {
+        Level level;
+        double sum = 0.0;
+
+        for (int i = start; i < start + length; ++i)
+        {
+            const float s = buffer.getSample (channel, i);
+            level.finite = level.finite && std::isfinite (s);
+            level.peak = std::max (level.peak, std::abs (s));
+            sum += (double) s * s;
+        }
+
+        level.rms = std::sqrt (sum / std::max (1, length));
+        return level;
+    }
+
+    /** Lets this host's message thread deliver what the plug-in reported asynchronously. */
+    inline void settle (int milliseconds = 50)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Lets this host's message thread run until done() holds, for five seconds at most. The
+        plug-in reports a new latency from its own message thread, whenever that thread gets to
+        it; a busy machine can take longer than any fixed pause. */
+    template <typename Done>
+    void settleUntil (Done&& done)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! done() && juce::Time::getMillisecondCounter() < deadline)
+            settle (10);
+    }
+
+    // Default kick, velocity 1: the attack sits well above -20 dBFS.
+    inline constexpr float soundingPeak = 0.1f;
+
+    class HostedTolvane : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            const auto types = describeBundle();
+            ASSERT_EQ (types.size(), 1) << bundle().getFullPathName();
+
+            juce::VST3PluginFormat format;
+            juce::String error;
+            plugin = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+            ASSERT_NE (plugin, nullptr) << error;
+        }
+
+        void TearDown() override
+        {
+            if (plugin != nullptr)
+                plugin->releaseResources();
+        }
+
+        /** The plug-in's own parameters: the automatable ones apart from the host's bypass. */
+        juce::Array<juce::AudioProcessorParameter*> ownParameters() const
+        {
+            juce::Array<juce::AudioProcessorParameter*> own;
+
+            for (auto* p : plugin->getParameters())
+                if (p->isAutomatable() && p != plugin->getBypassParameter())
+                    own.add (p);
+
+            return own;
+        }
+
+        /** Renders numSamples in blocks of blockSize with a note-on at sample noteAt of the run. */
+        juce::AudioBuffer<float> render (int numChannels, int numSamples, int blockSize, int noteAt)
+        {
+            juce::AudioBuffer<float> out (numChannels, numSamples);
+            juce::AudioBuffer<float> block (numChannels, blockSize);
+
+            for (int start = 0; start < numSamples; start += blockSize)
+            {
+                const int n = std::min (blockSize, numSamples - start);
+                block.setSize (numChannels, n, false, false, true);
+                block.clear();
+
+                juce::MidiBuffer midi;
+                if (noteAt >= start && noteAt < start + n)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), noteAt - start);
+
+                plugin->processBlock (block, midi);
+
+                for (int c = 0; c < numChannels; ++c)
+                    out.copyFrom (c, start, block, c, 0, n);
+            }
+
+            return out;
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+    };
+}
