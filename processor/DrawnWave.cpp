@@ -206,9 +206,6 @@ namespace
     /** The kick as it sounds now without effects and click filters, mono: what a fade fades. */
     juce::AudioBuffer<float> renderReference (PelloryProcessor& processor, std::shared_ptr<const ClickSample> click)
     {
-        processor.previewEngine.click = std::move (click);
-        processor.previewEngine.shape = processor.activeShape.load();
-
         auto curves = *processor.getEnvelopes();
 
         for (int slot = Curve::clickHP; slot <= Curve::eqShape; ++slot)
@@ -222,7 +219,13 @@ namespace
         plain.clickLP = 20000.0f;
 
         juce::AudioBuffer<float> reference;
-        processor.previewEngine.renderOneShot (reference, processor.stateCache.keyHome.load(), plain, curves);
+
+        {
+            const juce::ScopedLock preview (processor.previewLock);
+            processor.previewEngine.click = std::move (click);
+            processor.previewEngine.shape = processor.activeShape.load();
+            processor.previewEngine.renderOneShot (reference, processor.stateCache.keyHome.load(), plain, curves);
+        }
 
         if (reference.getNumChannels() >= 2)
             reference = PelloryProcessor::monoMix (reference);
