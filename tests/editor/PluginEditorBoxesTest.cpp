@@ -465,7 +465,7 @@ TEST (PluginEditorBoxes, AFolderIsOpenedWithItsPathAsOneArgumentAndNoShell)
     const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
     ASSERT_TRUE (scratch.setAsCurrentWorkingDirectory());
 
-    const auto folder = scratch.getChildFile ("-x \"q' $(touch marker) `touch marker` ; touch marker");
+    const auto folder = scratch.getChildFile ("-x \"q\" 'a' $(touch marker) ; `touch marker`");
     rig.editor.showFolder (folder);
 
     for (int i = 0; i < 100 && ! record.existsAsFile(); ++i)
