@@ -558,109 +558,113 @@ void PelloryEditor::layoutColumns (juce::Rectangle<int> area)
     band.removeFromLeft (20);
     fxArea = band;
 
-    const auto placeRow = [] (juce::Rectangle<int>& column, std::initializer_list<Knob*> row, int cellWidth)
-    {
-        auto cells = column.removeFromTop (juce::jmin (column.getHeight(), 96));
-        for (auto* knob : row)
-            placeKnob (*knob, cells.removeFromLeft (cellWidth));
-    };
+    layoutOscColumn();
+    layoutClickColumn();
+    layoutFxColumn();
+}
 
-    // OSC.
+void PelloryEditor::placeKnobRow (juce::Rectangle<int>& column, std::initializer_list<Knob*> row, int cellWidth)
+{
+    auto cells = column.removeFromTop (juce::jmin (column.getHeight(), 96));
+    for (auto* knob : row)
+        placeKnob (*knob, cells.removeFromLeft (cellWidth));
+}
+
+void PelloryEditor::layoutOscColumn()
+{
+    auto column = oscArea;
+    const int w = column.getWidth();
+    oscButton.setBounds (column.getX(), column.getY(), juce::jmin (w, 70), juce::jmin (column.getHeight(), 24));
+    column.removeFromTop (24);
+    column.removeFromTop (6);
+    placeKnobRow (column, { &oscHarmKnob, &oscDriveKnob, &oscPhaseKnob, &oscGainKnob }, w / 4);
+    placeKnobRow (column, { &oscH2Knob, &oscH3Knob, &oscH4Knob, &pitchOffsetKnob }, w / 4);
+}
+
+void PelloryEditor::layoutClickColumn()
+{
+    auto column = clickArea;
+    const int x = column.getX();
+    const int w = column.getWidth();
+    const auto [synth, hasSource] = kickMode();
+
+    clickButton.setBounds (x, column.getY(), juce::jmin (w, 76), juce::jmin (column.getHeight(), 24));
+    auto top = column.removeFromTop (24);
+    top.removeFromLeft (76);
+    top = top.reduced (0, 1);
+
+    if (hasSource || ! synth)
     {
-        auto column = oscArea;
-        const int w = column.getWidth();
-        oscButton.setBounds (column.getX(), column.getY(), juce::jmin (w, 70), juce::jmin (column.getHeight(), 24));
-        column.removeFromTop (24);
-        column.removeFromTop (6);
-        placeRow (column, { &oscHarmKnob, &oscDriveKnob, &oscPhaseKnob, &oscGainKnob }, w / 4);
-        placeRow (column, { &oscH2Knob, &oscH3Knob, &oscH4Knob, &pitchOffsetKnob }, w / 4);
+        modeSwitch.setBounds (top.removeFromRight (84));
+        top.removeFromRight (6);
     }
 
-    // CLICK.
+    clickNextButton.setBounds (top.removeFromRight (24));
+    top.removeFromRight (2);
+    clickPrevButton.setBounds (top.removeFromRight (24));
+    top.removeFromRight (2);
+    clickBox.setBounds (top.reduced (4, 0));
+    clickNextButton.setVisible (true);
+    clickPrevButton.setVisible (true);
+
+    column.removeFromTop (6);
+    clickStartKnob.slider.setVisible (! synth);
+    clickStartKnob.valueLabel.setVisible (! synth);
+    clickStartKnob.nameLabel.setVisible (! synth);
+    clickLengthKnob.slider.setVisible (! synth);
+    clickLengthKnob.valueLabel.setVisible (! synth);
+    clickLengthKnob.nameLabel.setVisible (! synth);
+
+    const int halfR = w / 2;
+    const int u = (w - halfR) / 2;
+    const int secondWidth = juce::jmin (w - halfR - u, (w - halfR) / 2);
+
+    auto row1 = column.removeFromTop (juce::jmin (column.getHeight(), 96));
+    auto row2 = column.removeFromTop (juce::jmin (column.getHeight(), 96));
+    const auto buttonRow = synth ? row1 : row2;
+
+    if (! synth)
     {
-        auto column = clickArea;
-        const int x = column.getX();
-        const int w = column.getWidth();
-        const auto [synth, hasSource] = kickMode();
+        auto cells = row1;
+        for (auto* knob : { &clickGainKnob, &clickPitchKnob, &clickStartKnob, &clickLengthKnob })
+            placeKnob (*knob, cells.removeFromLeft (w / 4));
 
-        clickButton.setBounds (x, column.getY(), juce::jmin (w, 76), juce::jmin (column.getHeight(), 24));
-        auto top = column.removeFromTop (24);
-        top.removeFromLeft (76);
-        top = top.reduced (0, 1);
+        auto lowerCells = row2;
+        placeKnob (clickHPKnob, lowerCells.removeFromLeft (u));
+        placeKnob (clickLPKnob, lowerCells.removeFromLeft (secondWidth));
+    }
+    else
+    {
+        auto cells = row1;
+        placeKnob (clickGainKnob, cells.removeFromLeft (u));
+        placeKnob (clickPitchKnob, cells.removeFromLeft (secondWidth));
 
-        if (hasSource || ! synth)
-        {
-            modeSwitch.setBounds (top.removeFromRight (84));
-            top.removeFromRight (6);
-        }
-
-        clickNextButton.setBounds (top.removeFromRight (24));
-        top.removeFromRight (2);
-        clickPrevButton.setBounds (top.removeFromRight (24));
-        top.removeFromRight (2);
-        clickBox.setBounds (top.reduced (4, 0));
-        clickNextButton.setVisible (true);
-        clickPrevButton.setVisible (true);
-
-        column.removeFromTop (6);
-        clickStartKnob.slider.setVisible (! synth);
-        clickStartKnob.valueLabel.setVisible (! synth);
-        clickStartKnob.nameLabel.setVisible (! synth);
-        clickLengthKnob.slider.setVisible (! synth);
-        clickLengthKnob.valueLabel.setVisible (! synth);
-        clickLengthKnob.nameLabel.setVisible (! synth);
-
-        const int halfR = w / 2;
-        const int u = (w - halfR) / 2;
-        const int secondWidth = juce::jmin (w - halfR - u, (w - halfR) / 2);
-
-        auto row1 = column.removeFromTop (juce::jmin (column.getHeight(), 96));
-        auto row2 = column.removeFromTop (juce::jmin (column.getHeight(), 96));
-        const auto buttonRow = synth ? row1 : row2;
-
-        if (! synth)
-        {
-            auto cells = row1;
-            for (auto* knob : { &clickGainKnob, &clickPitchKnob, &clickStartKnob, &clickLengthKnob })
-                placeKnob (*knob, cells.removeFromLeft (w / 4));
-
-            auto lowerCells = row2;
-            placeKnob (clickHPKnob, lowerCells.removeFromLeft (u));
-            placeKnob (clickLPKnob, lowerCells.removeFromLeft (secondWidth));
-        }
-        else
-        {
-            auto cells = row1;
-            placeKnob (clickGainKnob, cells.removeFromLeft (u));
-            placeKnob (clickPitchKnob, cells.removeFromLeft (secondWidth));
-
-            auto lowerCells = row2;
-            placeKnob (clickHPKnob, lowerCells.removeFromLeft (halfR / 2));
-            placeKnob (clickLPKnob, lowerCells.removeFromLeft (juce::jmin (halfR - halfR / 2, halfR / 2)));
-        }
-
-        const int bandX = x + w - halfR + 8;
-        const int bandWidth = juce::jmax (halfR - 16, 0);
-        const int q = bandWidth / 2;
-        const int buttonWidth = juce::jmin (q, 84) - 8;
-        const int buttonY = buttonRow.getY() + (buttonRow.getHeight() - 26) / 2 - 8;
-        clickSaveButton.setBounds (bandX + (q - buttonWidth) / 2, buttonY, buttonWidth, 26);
-        drawButton.setBounds (bandX + q + (bandWidth - q - buttonWidth) / 2, buttonY, buttonWidth, 26);
+        auto lowerCells = row2;
+        placeKnob (clickHPKnob, lowerCells.removeFromLeft (halfR / 2));
+        placeKnob (clickLPKnob, lowerCells.removeFromLeft (juce::jmin (halfR - halfR / 2, halfR / 2)));
     }
 
-    // FX.
-    {
-        auto column = fxArea;
-        const int w = column.getWidth();
-        auto top = column.removeFromTop (juce::jmin (column.getHeight(), 24));
-        top.removeFromLeft (40);
-        fxBox.setBounds (top.removeFromLeft (110));
-        top.removeFromLeft (8);
-        noiseButton.setBounds (top.removeFromLeft (74).withHeight (24));
-        column.removeFromTop (juce::jmin (column.getHeight(), 6));
-        placeRow (column, { &distAmtKnob, &distMixKnob, &distGainKnob, &distHPKnob }, w / 4);
-        placeRow (column, { &distLPKnob, &velocityKnob, &outGainKnob }, w / 3);
-    }
+    const int bandX = x + w - halfR + 8;
+    const int bandWidth = juce::jmax (halfR - 16, 0);
+    const int q = bandWidth / 2;
+    const int buttonWidth = juce::jmin (q, 84) - 8;
+    const int buttonY = buttonRow.getY() + (buttonRow.getHeight() - 26) / 2 - 8;
+    clickSaveButton.setBounds (bandX + (q - buttonWidth) / 2, buttonY, buttonWidth, 26);
+    drawButton.setBounds (bandX + q + (bandWidth - q - buttonWidth) / 2, buttonY, buttonWidth, 26);
+}
+
+void PelloryEditor::layoutFxColumn()
+{
+    auto column = fxArea;
+    const int w = column.getWidth();
+    auto top = column.removeFromTop (juce::jmin (column.getHeight(), 24));
+    top.removeFromLeft (40);
+    fxBox.setBounds (top.removeFromLeft (110));
+    top.removeFromLeft (8);
+    noiseButton.setBounds (top.removeFromLeft (74).withHeight (24));
+    column.removeFromTop (juce::jmin (column.getHeight(), 6));
+    placeKnobRow (column, { &distAmtKnob, &distMixKnob, &distGainKnob, &distHPKnob }, w / 4);
+    placeKnobRow (column, { &distLPKnob, &velocityKnob, &outGainKnob }, w / 3);
 }
 
 //==============================================================================

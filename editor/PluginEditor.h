@@ -910,6 +910,13 @@ private:
     void placeHelpHint();
     void layoutTabStrip();
     void layoutColumns (juce::Rectangle<int> band);
+    void layoutOscColumn();
+    void layoutClickColumn();
+    void layoutFxColumn();
+
+    /** Lays a row of knobs out in cells of one width at the top of a column, at most 96 high,
+        and takes the row off the column. */
+    static void placeKnobRow (juce::Rectangle<int>& column, std::initializer_list<Knob*> row, int cellWidth);
 
     // Steps of the periodic refresh (PluginEditorRefresh.cpp).
     void refreshKeytrackStrip();
