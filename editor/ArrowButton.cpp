@@ -24,7 +24,7 @@ void ArrowButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDow
     arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
 
     // isEnabled() is false also when a parent is disabled.
-    const auto colour = ! isEnabled() ? juce::Colour (0x809aa0a6u)
+    const auto colour = ! isEnabled() ? Theme::disabledArrow
                                       : (isHighlighted || isDown ? Theme::accent : Theme::text);
     g.setColour (colour);
     g.strokePath (arc, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

@@ -1,5 +1,8 @@
 #include "editor/ExportButton.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetFolders.h"
+
+#include <cstdio>
 
 ExportButton::ExportButton (PelloryProcessor& p)
     : juce::TextButton ("EXPORT"),
@@ -52,15 +55,58 @@ void ExportButton::openSaveDialog()
                           [this] (const juce::FileChooser& fc) { saveChosenFile (fc.getResult()); });
 }
 
-void ExportButton::saveChosenFile (const juce::File& chosen)
+juce::String ExportButton::saveChosenFile (const juce::File& chosen)
 {
     if (chosen.getFullPathName().isEmpty())
-        return;
+        return {};
 
+    const auto message = writeExport (chosen);
+
+    if (message.isNotEmpty() && onStatus != nullptr)
+        onStatus (message);
+
+    return message;
+}
+
+juce::String ExportButton::writeExport (const juce::File& chosen)
+{
     const auto rendered = processor.exportToWav (-1);
     if (! rendered.existsAsFile())
-        return;
+        return "EXPORT FAILED: THE KICK COULD NOT BE RENDERED";
 
-    chosen.deleteFile();
-    rendered.copyFileTo (chosen);
+    const auto failedAt = [&chosen] (const juce::String& reason)
+    {
+        return "EXPORT FAILED: " + reason + " " + chosen.getFullPathName().toUpperCase();
+    };
+
+    // A new file beside the target, made by this call alone, renamed onto it once complete.
+    const auto part = PresetFolders::createSiblingExclusively (chosen);
+    if (part == juce::File())
+        return failedAt ("CANNOT WRITE TO");
+
+    const auto written = [&]
+    {
+        juce::FileInputStream in (rendered);
+        juce::FileOutputStream out (part);
+
+        if (! in.openedOk() || ! out.openedOk())
+            return false;
+
+        const bool whole = out.writeFromInputStream (in, -1) == in.getTotalLength();
+        out.flush();
+        return whole && out.getStatus().wasOk();
+    }();
+
+    // Checked as it lies on disk before it replaces anything.
+    if (! written || part.getSize() != rendered.getSize())
+    {
+        part.deleteFile();
+        return failedAt ("CANNOT WRITE TO");
+    }
+
+    if (std::rename (part.getFullPathName().toRawUTF8(), chosen.getFullPathName().toRawUTF8()) == 0)
+        return {};
+
+    part.deleteFile();
+    return failedAt ("CANNOT REPLACE");
 }

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class PelloryProcessor;
@@ -24,9 +25,15 @@ public:
         release lies inside the button. */
     void mouseUp (const juce::MouseEvent&) override;
 
-    /** The save dialog's result: renders the kick and copies the rendered file over the chosen
-        one. Nothing for an empty file (a cancelled dialog) or a failed render; no message. */
-    void saveChosenFile (const juce::File& chosen);
+    /** The save dialog's result: renders the kick, writes it whole into a new file beside the
+        chosen one, checks it and renames it into place, so a failure leaves the chosen file as
+        it was. Nothing for an empty file (a cancelled dialog).
+        @returns the empty text on success, otherwise why it failed (also sent to onStatus)
+    */
+    juce::String saveChosenFile (const juce::File& chosen);
+
+    /** Called with a message for the user when an export fails; may be empty. */
+    std::function<void (const juce::String&)> onStatus;
 
     /** The farthest a press may move, in whole pixels, and still count as a click. */
     static constexpr int clickSlopPixels = 7;
@@ -41,6 +48,7 @@ public:
 
 private:
     void openSaveDialog();
+    juce::String writeExport (const juce::File& chosen);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportButton)
 };

@@ -15,7 +15,7 @@ Fader::Fader (juce::AudioProcessorValueTreeState& state, const juce::String& par
     label.setText (displayName, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
     label.setFont (Theme::sans (8.5f, juce::Font::bold).withExtraKerningFactor (0.1f));
-    label.setColour (juce::Label::textColourId, juce::Colour (0xff9aa0a6));
+    label.setColour (juce::Label::textColourId, Theme::dimText);
 
     parent.addAndMakeVisible (slider);
     parent.addAndMakeVisible (label);

@@ -81,9 +81,9 @@ juce::String HelpTexts::textFor (Control control)
         case Control::playButton:
             return "Play the kick.";
         case Control::undoButton:
-            return "Undo (cmd+Z)";
+            return "Undo (Ctrl+Z)";
         case Control::redoButton:
-            return "Redo (cmd+shift+Z)";
+            return "Redo (Ctrl+Shift+Z)";
         case Control::presetBox:
             return "Presets: factory presets and your own (user presets live in your Presets folder).";
         case Control::presetSaveButton:

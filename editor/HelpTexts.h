@@ -96,7 +96,19 @@ public:
     static constexpr const char* lockTipTitle = "THIS POINT IS PHASE LOCKED";
     static constexpr const char* lockTipBody = "An imported kick has a phase lock on every cycle, so it stays an exact copy. "
                                                "To reshape the pitch freely, take the locks off first: select the points "
-                                               "(Cmd+A = all), right-click and choose Phase lock.";
+                                               "(Ctrl+A = all), right-click and choose Phase lock.";
+
+    /** The texts the keytrack strip's keyboard and bend wheel answer the tips window with. */
+    static constexpr const char* keyboardTip = "Keyboard: click to play the kick on a key (C3 = as designed). "
+                                               "Drag to another key; release to stop.";
+    static constexpr const char* bendWheelTip = "PITCH BEND: drag the wheel (it springs back) or use your MIDI pitch "
+                                                "wheel. Double-click the numbers to set the range up / down (semitones).";
+
+    /** The text the master range fader answers the tips window with. */
+    static constexpr const char* rangeFaderTip = "LOW CUT / HIGH CUT of the whole kick: drag the left handle for the low "
+                                                 "cut and the right handle for the high cut. The outer ends mean OFF; "
+                                                 "double-click a handle to switch it OFF. Clicking a handle shows its "
+                                                 "curve over the kick. Right-click a handle for its slope.";
 
     /** The toasts of the help switch. */
     static constexpr const char* helpOnToast = "HELP ON";

@@ -1,3 +1,4 @@
+#include "editor/HelpTexts.h"
 #include "editor/PluginEditor.h"
 #include "editor/PopupClick.h"
 #include "editor/Theme.h"
@@ -32,7 +33,6 @@ namespace
         return juce::String (names[note % 12]) + juce::String (note / 12 - 2);
     }
 
-    const juce::Colour& accent = Theme::accent;
 }
 
 //==============================================================================
@@ -141,7 +141,7 @@ void PelloryEditor::Keyboard::paint (juce::Graphics& g)
     const auto height = (float) getHeight();
     const auto ww = width / (float) numWhiteKeys;
 
-    g.setColour (juce::Colour (0xff17181b));
+    g.setColour (Theme::deepest);
     g.fillRoundedRectangle (0.0f, 0.0f, width, height, 3.0f);
 
     for (int n = lowestNote; n <= highestNote; ++n)
@@ -152,7 +152,7 @@ void PelloryEditor::Keyboard::paint (juce::Graphics& g)
         const juce::Rectangle<float> key ((float) whiteIndex (n) * ww + 0.6f, 1.0f,
                                           juce::jmax (ww - 1.2f, 0.0f), juce::jmax (height - 2.0f, 0.0f));
         const auto lit = n == pressedNote || n == shownNote;
-        g.setColour (lit ? accent : juce::Colour (n == hoverNote ? 0xffd0d3d8 : 0xffe8eaed));
+        g.setColour (lit ? Theme::accent : (n == hoverNote ? Theme::keyHover : Theme::text));
         g.fillRoundedRectangle (key, 2.0f);
 
         const auto isHome = n == homeKey;
@@ -160,7 +160,7 @@ void PelloryEditor::Keyboard::paint (juce::Graphics& g)
         if (n % 12 == 0 || isHome)
         {
             g.setFont (Theme::sans (8.5f, isHome ? juce::Font::bold : juce::Font::plain));
-            g.setColour (juce::Colour (isHome ? 0xff368c76 : 0xff9aa0a6));
+            g.setColour (isHome ? Theme::homeKeyText : Theme::dimText);
             g.drawText (noteName (n), key.withTop (key.getBottom() - 12.0f), juce::Justification::centred, false);
         }
     }
@@ -172,12 +172,12 @@ void PelloryEditor::Keyboard::paint (juce::Graphics& g)
 
         const auto x = (float) whiteIndex (n + 1) * ww - 0.5f * blackKeyWidth * ww;
         const auto lit = n == pressedNote || n == shownNote;
-        g.setColour (lit ? accent : juce::Colour (n == hoverNote ? 0xff3a3e44 : 0xff1b1d20));
+        g.setColour (lit ? Theme::accent : (n == hoverNote ? Theme::outline : Theme::field));
         g.fillRoundedRectangle (x, 1.0f, blackKeyWidth * ww, blackKeyHeight * height, 1.5f);
 
         if (n == homeKey)
         {
-            g.setColour (accent);
+            g.setColour (Theme::accent);
             g.fillEllipse (x + 0.3f * ww - 2.0f, blackKeyHeight * height - 6.0f, 4.0f, 4.0f);
         }
     }
@@ -185,7 +185,7 @@ void PelloryEditor::Keyboard::paint (juce::Graphics& g)
 
 juce::String PelloryEditor::Keyboard::getTooltip()
 {
-    return "Keyboard: click to play the kick on a key (C3 = as designed). Drag to another key; release to stop.";
+    return HelpTexts::keyboardTip;
 }
 
 //==============================================================================
@@ -195,16 +195,27 @@ PelloryEditor::BendWidget::BendWidget (PelloryProcessor& p)
     rangeBox.setFont (Theme::sans (12.0f, juce::Font::plain));
     rangeBox.setJustification (juce::Justification::centred);
     rangeBox.setInputRestrictions (3, "0123456789");
-    rangeBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff2e3136));
-    rangeBox.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe8eaed));
-    rangeBox.setColour (juce::TextEditor::outlineColourId, accent);
-    rangeBox.setColour (juce::TextEditor::focusedOutlineColourId, accent);
+    rangeBox.setColour (juce::TextEditor::backgroundColourId, Theme::panel);
+    rangeBox.setColour (juce::TextEditor::textColourId, Theme::text);
+    rangeBox.setColour (juce::TextEditor::outlineColourId, Theme::accent);
+    rangeBox.setColour (juce::TextEditor::focusedOutlineColourId, Theme::accent);
     rangeBox.onReturnKey = [this] { applyBox(); };
     rangeBox.onFocusLost = [this] { applyBox(); };
     rangeBox.onEscapeKey = [this] { closeBox(); };
     addChildComponent (rangeBox);
+}
 
-    startTimer (33);
+void PelloryEditor::BendWidget::setFollowingEngine (bool shouldFollow)
+{
+    if (shouldFollow)
+        startTimer (33);
+    else
+        stopTimer();
+}
+
+bool PelloryEditor::BendWidget::isFollowingEngine() const
+{
+    return isTimerRunning();
 }
 
 PelloryEditor::BendWidget::~BendWidget() = default;
@@ -298,13 +309,13 @@ void PelloryEditor::BendWidget::paint (juce::Graphics& g)
     const auto travel = wheelHeight / 2.0f - 5.0f;
 
     const juce::Rectangle<float> slot (0.0f, 2.0f, wheelWidth, wheelHeight);
-    g.setColour (juce::Colour (0xff1b1d20));
+    g.setColour (Theme::field);
     g.fillRoundedRectangle (slot, 4.0f);
-    g.setColour (juce::Colour (0xff3a3e44));
+    g.setColour (Theme::outline);
     g.drawRoundedRectangle (slot, 4.0f, 1.0f);
     g.fillRect (3.0f, centre - 0.5f, juce::jmax (wheelWidth - 6.0f, 0.0f), 1.0f);
 
-    g.setColour (dragging || bend != 0.0f ? accent : juce::Colour (0xffb8bcc2));
+    g.setColour (dragging || bend != 0.0f ? Theme::accent : Theme::lightGrey);
     g.fillRoundedRectangle (2.0f, centre - travel * bend - 2.5f, juce::jmax (wheelWidth - 4.0f, 0.0f), 5.0f, 2.0f);
 
     const auto* up = processor.parameters.getRawParameterValue ("bendUp");
@@ -313,7 +324,7 @@ void PelloryEditor::BendWidget::paint (juce::Graphics& g)
     const auto textWidth = juce::jmax (getWidth() - 18, 0);
 
     g.setFont (Theme::sans (9.5f, juce::Font::plain));
-    g.setColour (juce::Colour (0xff9aa0a6));
+    g.setColour (Theme::dimText);
     g.drawText ("+" + juce::String (up != nullptr ? (int) up->load() : 0),
                 juce::Rectangle<int> (18, 0, textWidth, half), juce::Justification::centredLeft, false);
     g.drawText ("-" + juce::String (down != nullptr ? (int) down->load() : 0),
@@ -340,8 +351,7 @@ void PelloryEditor::BendWidget::timerCallback()
 
 juce::String PelloryEditor::BendWidget::getTooltip()
 {
-    return "PITCH BEND: drag the wheel (it springs back) or use your MIDI pitch wheel. "
-           "Double-click the numbers to set the range up / down (semitones).";
+    return HelpTexts::bendWheelTip;
 }
 
 //==============================================================================
@@ -353,18 +363,18 @@ void PelloryEditor::PillSwitch::paintButton (juce::Graphics& g, bool shouldDrawB
     const auto pw = juce::jmin (width, 22.0f);
 
     const juce::Rectangle<float> pill ((pw - 22.0f) / 2.0f, (height - 12.0f) / 2.0f, 22.0f, 12.0f);
-    g.setColour (on ? juce::Colour (0xe64cc4a6) : juce::Colour (0xff1b1d20));
+    g.setColour (on ? Theme::pillOn : Theme::field);
     g.fillRoundedRectangle (pill, 6.0f);
 
-    g.setColour (on ? accent : juce::Colour (shouldDrawButtonAsHighlighted ? 0xff9aa0a6 : 0xff3a3e44));
+    g.setColour (on ? Theme::accent : (shouldDrawButtonAsHighlighted ? Theme::dimText : Theme::outline));
     g.drawRoundedRectangle (pill, 6.0f, 1.0f);
 
     const auto dotX = on ? pill.getRight() - 6.5f : pill.getX() + 6.5f;
-    g.setColour (juce::Colour (on ? 0xff10231c : 0xffb8bcc2));
+    g.setColour (on ? Theme::onAccent : Theme::lightGrey);
     g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre ({ dotX, pill.getCentreY() }));
 
     g.setFont (Theme::sans (9.5f, juce::Font::bold));
-    g.setColour (juce::Colour (on ? 0xffe8eaed : 0xff9aa0a6));
+    g.setColour (on ? Theme::text : Theme::dimText);
     g.drawText (getButtonText(), juce::Rectangle<float> (pw + 6.0f, 0.0f, juce::jmax (width - pw - 6.0f, 0.0f), height),
                 juce::Justification::centredLeft, true);
 }
@@ -376,23 +386,21 @@ PelloryEditor::KeyBar::KeyBar (PelloryProcessor& p)
     glideSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     glideSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     glideSlider.setPopupDisplayEnabled (false, false, nullptr);
-    glideSlider.setTooltip ("GLIDE: the time (ms) the pitch slides to a new key (LEGATO: while a note is still held; "
-                            "ALWAYS: every new note).");
+    glideSlider.setTooltip (HelpTexts::textFor (HelpTexts::Control::glideSlider));
     glideSlider.onValueChange = [this] { glideValue.setText (juce::String ((int) glideSlider.getValue()) + " ms",
                                                              juce::dontSendNotification); };
 
     glideCaption.setText ("GLIDE", juce::dontSendNotification);
     glideCaption.setFont (Theme::sans (9.0f, juce::Font::plain));
-    glideCaption.setColour (juce::Label::textColourId, juce::Colour (0xff9aa0a6));
+    glideCaption.setColour (juce::Label::textColourId, Theme::dimText);
     glideCaption.setJustificationType (juce::Justification::centred);
 
     glideValue.setFont (Theme::sans (9.5f, juce::Font::plain));
-    glideValue.setColour (juce::Label::textColourId, juce::Colour (0xffe8eaed));
+    glideValue.setColour (juce::Label::textColourId, Theme::text);
     glideValue.setJustificationType (juce::Justification::centred);
 
-    legatoSwitch.setTooltip ("LEGATO: a new key while a note is still held slides the pitch instead of restarting the kick.");
-    alwaysSwitch.setTooltip ("ALWAYS: glide on every note (portamento), not only on overlapping notes. Every new note "
-                             "starts on the previous key and slides to it in GLIDE ms (808 style).");
+    legatoSwitch.setTooltip (HelpTexts::textFor (HelpTexts::Control::legatoSwitch));
+    alwaysSwitch.setTooltip (HelpTexts::textFor (HelpTexts::Control::alwaysSwitch));
 
     for (auto* child : std::initializer_list<juce::Component*> { &bend, &keyboard, &glideSlider, &glideCaption,
                                                                  &glideValue, &legatoSwitch, &alwaysSwitch })
@@ -402,8 +410,23 @@ PelloryEditor::KeyBar::KeyBar (PelloryProcessor& p)
     legatoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (p.parameters, "legato", legatoSwitch);
     alwaysAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (p.parameters, "porta", alwaysSwitch);
     glideSlider.onValueChange();
+}
 
-    startTimer (33);
+void PelloryEditor::KeyBar::visibilityChanged()
+{
+    // The strip polls the engine only while it is open: a closed strip costs nothing.
+    const bool open = isVisible();
+    bend.setFollowingEngine (open);
+
+    if (open)
+        startTimer (33);
+    else
+        stopTimer();
+}
+
+bool PelloryEditor::KeyBar::isPolling() const
+{
+    return isTimerRunning() || bend.isFollowingEngine();
 }
 
 PelloryEditor::KeyBar::~KeyBar()
@@ -415,8 +438,8 @@ PelloryEditor::KeyBar::~KeyBar()
 
 void PelloryEditor::KeyBar::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff2e3136));
-    g.setColour (juce::Colour (0xff17181b));
+    g.fillAll (Theme::panel);
+    g.setColour (Theme::deepest);
     g.fillRect (0, 0, getWidth(), 1);
 }
 

@@ -21,8 +21,6 @@ KickLookAndFeel::KickLookAndFeel()
 {
     using namespace juce;
 
-    setDefaultSansSerifTypefaceName (Theme::faceName);
-
     const std::initializer_list<std::pair<int, Colour>> palette {
         { ResizableWindow::backgroundColourId, Theme::windowBackground },
         { Label::textColourId, Theme::text },
@@ -100,7 +98,7 @@ void KickLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
         g.fillRoundedRectangle (box (7.5f, 7.5f, side - 15.0f, height - 15.0f), 1.5f);
     }
 
-    g.setFont (Theme::sans (10.5f, juce::Font::bold).withExtraKerningFactor (0.12f));
+    g.setFont (Theme::caption());
     g.setColour (isOn ? Theme::text : Theme::dimText);
     g.drawText (button.getButtonText(), box (side + 2.0f, 0.0f, width - side - 2.0f, height),
                 juce::Justification::centredLeft, true);
@@ -114,11 +112,6 @@ juce::Font KickLookAndFeel::getPopupMenuFont()
 juce::Font KickLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
     return Theme::sans (12.5f, juce::Font::plain);
-}
-
-juce::Font KickLookAndFeel::getLabelFont (juce::Label&)
-{
-    return Theme::sans (12.0f, juce::Font::plain);
 }
 
 //==============================================================================
@@ -137,10 +130,10 @@ void KickLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
         const auto zeroProportion = (float) slider.valueToProportionOfLength (zeroValue);
         const auto zeroY = fy + (1.0f - zeroProportion) * fh;
 
-        g.setColour (juce::Colour (0x739aa0a6u));
+        g.setColour (Theme::faderTrack);
         g.fillRoundedRectangle (box (cx - 1.5f, fy, 3.0f, fh), 1.5f);
 
-        g.setColour (juce::Colour (0xd94cc4a6u));
+        g.setColour (Theme::faderFill);
         g.fillRoundedRectangle (box (cx - 2.0f, juce::jmin (zeroY, sliderPos), 4.0f, std::abs (zeroY - sliderPos)), 2.0f);
 
         g.setColour (Theme::dimText);
@@ -172,7 +165,7 @@ void KickLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     const auto cy = area.getCentreY();
     const auto r = juce::jmin (area.getWidth(), area.getHeight()) / 2.0f;
 
-    g.setColour (juce::Colour (0x8c9aa0a6u));
+    g.setColour (Theme::scaleDot);
 
     for (int i = 0; i <= 10; ++i)
     {
@@ -241,7 +234,7 @@ void KickLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, 
 
     g.setColour (Theme::panel);
     g.fillRoundedRectangle (box (0.0f, 0.0f, fw, fh), 6.0f);
-    g.setColour (juce::Colour (0xcc4cc4a6u));
+    g.setColour (Theme::accentBorder);
     g.drawRoundedRectangle (box (0.5f, 0.5f, fw - 1.0f, fh - 1.0f), 6.0f, 1.0f);
 
     tooltipLayout (text).draw (g, box (9.0f, 7.0f, fw - 18.0f, fh - 14.0f));
@@ -265,19 +258,4 @@ int KickLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&)
 float KickLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&)
 {
     return 6.0f;
-}
-
-//==============================================================================
-juce::Typeface::Ptr KickLookAndFeel::getTypefaceForFont (const juce::Font& font)
-{
-    // The default sans-serif face is the text face.
-    auto named = font;
-
-    if (named.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
-        named.setTypefaceName (Theme::faceName);
-
-    if (auto face = Theme::standInFor (named))
-        return face;
-
-    return LookAndFeel_V4::getTypefaceForFont (font);
 }

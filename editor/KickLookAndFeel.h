@@ -3,11 +3,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The look of both editors: the palette's colours on the framework's colour ids, the text
-    face on every font, and the drawing of text buttons, toggles, linear and rotary sliders,
+    face on the fonts of buttons, combo boxes and menus, and the drawing of text buttons, toggles, linear and rotary sliders,
     tooltips and call-out boxes. Everything else is juce::LookAndFeel_V4 unchanged.
 
     The main window owns one and sets it on itself, so every child inherits it; menus and
-    panels outside its component tree are given it explicitly.
+    panels outside its component tree are given it explicitly. A label keeps the font it was
+    given (the framework's own rule), so each caption shows its own size and weight.
 */
 class KickLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -21,7 +22,6 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool isHighlighted, bool isDown) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
-    juce::Font getLabelFont (juce::Label&) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle, juce::Slider&) override;
@@ -34,12 +34,6 @@ public:
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override;
     int getCallOutBoxBorderSize (const juce::CallOutBox&) override;
     float getCallOutBoxCornerSize (const juce::CallOutBox&) override;
-
-    /** Resolves fonts of the text face (and of the default sans-serif face, which is the text
-        face) to the embedded Liberation Sans where the system lacks "Helvetica Neue". Takes
-        effect where this look-and-feel is the framework's default one.
-    */
-    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
     /** The laid-out text of a tooltip: the whole text in the 12 px plain text face and the
         text colour, centred-left, wrapped by word, lines balanced within 260 px.

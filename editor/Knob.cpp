@@ -12,12 +12,12 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
 
     valueLabel.setJustificationType (juce::Justification::centred);
     valueLabel.setFont (Theme::sans (12.0f, juce::Font::plain));
-    valueLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe8eaed));
+    valueLabel.setColour (juce::Label::textColourId, Theme::text);
 
     nameLabel.setText (displayName, juce::dontSendNotification);
     nameLabel.setJustificationType (juce::Justification::centred);
-    nameLabel.setFont (Theme::sans (10.5f, juce::Font::bold).withExtraKerningFactor (0.12f));
-    nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xff9aa0a6));
+    nameLabel.setFont (Theme::caption());
+    nameLabel.setColour (juce::Label::textColourId, Theme::dimText);
 
     parent.addAndMakeVisible (slider);
     parent.addAndMakeVisible (valueLabel);

@@ -1,6 +1,5 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/HelpTexts.h"
 #include "editor/EditorSettings.h"
 #include "editor/PopupClick.h"
 #include "editor/Theme.h"
@@ -12,14 +11,6 @@
 
 namespace
 {
-    const juce::Colour captionColour { 0xff9aa0a6u };
-    const juce::Colour textColour { 0xffe8eaedu };
-
-    juce::Font captionFont()
-    {
-        return Theme::sans (10.5f, juce::Font::bold).withExtraKerningFactor (0.12f);
-    }
-
     /** The state properties holding where each region begins, with their defaults in Hz. */
     struct RegionBoundary
     {
@@ -28,6 +19,11 @@ namespace
     };
 
     constexpr RegionBoundary regionBoundaries[3] { { "hzAttack", 4000.0 }, { "hzPunch", 262.0 }, { "hzBody", 65.0 } };
+
+    /** The plain values the keytrack parameters go back to when KEYTRACK is clicked off. */
+    constexpr std::pair<const char*, float> keytrackOffValues[] {
+        { "bendUp", 2.0f }, { "bendDown", 2.0f }, { "legato", 0.0f }, { "porta", 0.0f }, { "glide", 50.0f }
+    };
 }
 
 PelloryEditor::PelloryEditor (PelloryProcessor& p)
@@ -62,352 +58,49 @@ PelloryEditor::PelloryEditor (PelloryProcessor& p)
       bodyFader (p.parameters, "bodyGain", "BODY", *this),
       tailFader (p.parameters, "tailGain", "TAIL", *this)
 {
-    auto& state = processor.parameters;
-
-    // 1. Look-and-feel, focus, opacity.
+    // Installed before any child is added, so every child inherits it.
     setLookAndFeel (&lookAndFeel);
     setWantsKeyboardFocus (true);
     setOpaque (true);
 
-    // 2. The maker's wordmark.
     wordmark = juce::ImageCache::getFromMemory (BinaryData::quillmerewordmark_png,
                                                 BinaryData::quillmerewordmark_pngSize);
 
-    // 3.
     knobs = { &oscHarmKnob, &oscDriveKnob, &oscPhaseKnob, &oscGainKnob, &oscH2Knob, &oscH3Knob, &oscH4Knob,
               &pitchOffsetKnob, &clickGainKnob, &clickPitchKnob, &clickStartKnob, &clickLengthKnob, &clickHPKnob,
               &clickLPKnob, &distAmtKnob, &distMixKnob, &distGainKnob, &distHPKnob, &distLPKnob, &velocityKnob,
               &outGainKnob, &eqShapeKnob };
 
-    // 4. PLAY and INIT.
-    playButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff4cc4a6u));
-    playButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff10231cu));
-    playButton.onClick = [this] { processor.triggerNote (processor.stateCache.keyHome.load(), 1.0f); };
-    initButton.onClick = [this] { initClicked(); };
+    // The window scale and the helps: the instance's own scale first, else the user's last
+    // choice; TOLVANE_HELPHINT = "1" brings the helps back without touching the file.
+    const auto startup = EditorSettings::readStartup (processor.parameters.state.getProperty ("guiScale", 0.0));
 
-    // 5. Undo and redo.
-    undoButton.onClick = [this] { processor.undo(); envelopeEditor.refreshFromProcessor(); updateUndoRedoButtons(); };
-    redoButton.onClick = [this] { processor.redo(); envelopeEditor.refreshFromProcessor(); updateUndoRedoButtons(); };
-    addAndMakeVisible (undoButton);
-    addAndMakeVisible (redoButton);
+    buildHeader();
+    buildCurveTabs();
+    buildCurveEditor (startup.logTime);
+    buildOscColumn();
+    buildClickColumn();
+    buildFxColumn();
+    buildKeytrackStrip();
+    buildPanels (startup);
+    showCurvesWhenControlsAreTouched();
 
-    // 6. Preset box and the header's SAVE.
-    presetBox.setTextWhenNothingSelected ("Preset");
-    presetBox.setTextWhenNoChoicesAvailable ("No presets");
-    presetBox.onChange = [this] { presetChosen (presetBox.getSelectedId()); };
-    presetSaveButton.onClick = [this] { showSavePanel(); };
-    addAndMakeVisible (presetBox);
-    addAndMakeVisible (presetSaveButton);
-
-    // 7. The four arrows.
-    presetPrevButton.onClick = [this] { stepPreset (-1); };
-    presetNextButton.onClick = [this] { stepPreset (1); };
-    clickPrevButton.onClick = [this] { stepClick (-1); };
-    clickNextButton.onClick = [this] { stepClick (1); };
-
-    for (auto* arrow : { &presetPrevButton, &presetNextButton, &clickPrevButton, &clickNextButton })
-    {
-        arrow->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2e3136u));
-        arrow->setColour (juce::TextButton::textColourOffId, textColour);
-        addAndMakeVisible (*arrow);
-    }
-
-    // 8.
-    refreshPresetBox();
-
-    // 9. IMPORT opens the file dialog.
-    importButton.onClick = [this] { startImport(); };
-    for (auto* button : std::initializer_list<juce::TextButton*> { &initButton, &importButton, &playButton, &exportButton })
-        addAndMakeVisible (*button);
-
-    // 10. Curve tabs.
-    tabs = { { &pitchTab, EnvelopeEditor::Target::pitch }, { &ampTab, EnvelopeEditor::Target::amp },
-             { &clickTab, EnvelopeEditor::Target::clickAmp }, { &distTab, EnvelopeEditor::Target::dist },
-             { &harmTab, EnvelopeEditor::Target::harm } };
-
-    for (auto& [tab, target] : tabs)
-    {
-        tab->setClickingTogglesState (false);
-        tab->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-        tab->setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
-        tab->setColour (juce::TextButton::textColourOffId, captionColour);
-        tab->setColour (juce::TextButton::textColourOnId, textColour);
-        tab->onClick = [this, t = target] { selectTab (t); };
-        addAndMakeVisible (*tab);
-    }
-
-    // 11. ROOT and 0 CT.
-    rootCaption.setText ("ROOT", juce::dontSendNotification);
-    rootCaption.setFont (captionFont());
-    rootCaption.setColour (juce::Label::textColourId, captionColour);
-    rootLabel.setFont (Theme::sans (12.0f, juce::Font::plain));
-    rootLabel.setColour (juce::Label::textColourId, textColour);
-    rootLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff1b1d20u));
-    rootLabel.setColour (juce::Label::textWhenEditingColourId, textColour);
-    rootLabel.setEditable (false, true, false);
-    rootLabel.onTextChange = [this] { applyTypedRoot(); };
-    zeroCentsButton.onClick = [this] { snapRootToSemitone(); };
-    addAndMakeVisible (rootCaption);
-    addAndMakeVisible (rootLabel);
-    addAndMakeVisible (zeroCentsButton);
-
-    // 12. LENGTH.
-    lengthCaption.setText ("LENGTH", juce::dontSendNotification);
-    lengthCaption.setFont (captionFont());
-    lengthCaption.setColour (juce::Label::textColourId, captionColour);
-    lengthValue.setFont (Theme::sans (12.0f, juce::Font::plain));
-    lengthValue.setJustificationType (juce::Justification::centredLeft);
-    lengthSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    lengthSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    lengthSlider.onValueChange = [this]
-    {
-        lengthValue.setText (juce::String ((int) lengthSlider.getValue()) + " ms",
-                             juce::dontSendNotification);
-    };
-    lengthAttachment = std::make_unique<SliderAttachment> (state, "length", lengthSlider);
-    lengthSlider.onValueChange();
-    addAndMakeVisible (lengthCaption);
-    addAndMakeVisible (lengthSlider);
-    addAndMakeVisible (lengthValue);
-
-    // 13. KEYTRACK, the keytrack strip (shown by the refresh) and the curve editor.
-    keytrackAttachment = std::make_unique<ButtonAttachment> (state, "keytrack", keytrackButton);
-    addChildComponent (keyBar);
-    keyBar.glideSlider.onDragStart = [this] { processor.pushUndo (false); };
-    keytrackButton.onClick = [this]
-    {
-        if (keytrackButton.getToggleState())
-            processor.setKeyHome (processor.homeForRoot());
-    };
-    addAndMakeVisible (keytrackButton);
-    addAndMakeVisible (envelopeEditor);
-
-    // 14. OSC.
-    oscAttachment = std::make_unique<ButtonAttachment> (state, "oscOn", oscButton);
-    addAndMakeVisible (oscButton);
-
-    // 15. The region faders show the AMP tab when touched.
-    for (auto* fader : { &punchFader, &bodyFader, &tailFader })
-        fader->slider.onDragStart = [this] { selectTab (EnvelopeEditor::Target::amp); };
-
-    // 16. The SHAPE knob is drawn smaller.
-    eqShapeKnob.valueLabel.setFont (Theme::sans (10.5f, juce::Font::plain));
-    eqShapeKnob.nameLabel.setFont (Theme::sans (9.5f, juce::Font::bold).withExtraKerningFactor (0.1f));
-
-    // 17. CLICK and the click box.
-    clickAttachment = std::make_unique<ButtonAttachment> (state, "clickOn", clickButton);
-    clickBox.setTextWhenNothingSelected ("Built-in click");
-    clickBox.onChange = [this] { clickChosen (clickBox.getSelectedId()); };
-    refreshClickBox();
-    addAndMakeVisible (clickButton);
-    addAndMakeVisible (clickBox);
-
-    // 18. The mode switch and the CLICK section's SAVE.
-    modeSwitch.onClick = [this] { toggleKickMode(); };
-    addAndMakeVisible (modeSwitch);
-    clickSaveButton.onClick = [this] { showClickSavePanel(); };
-    addAndMakeVisible (clickSaveButton);
-
-    // 19. DRAW, shown for a SYNTHESIS kick.
-    drawButton.setClickingTogglesState (false);
-    drawButton.onClick = [this] { setDrawMode (! envelopeEditor.drawMode); };
-    addChildComponent (drawButton);
-
-    // 20. The curve editor's status texts and the phase-lock tip.
-    envelopeEditor.onStatus = [this] (const juce::String& text) { showToast (text); };
-    envelopeEditor.onLockedPoint = [this] { showLockTip(); };
-
-    // 21. The import panel, added hidden.
-    addChildComponent (importPanel);
-
-    // 22. Knobs that show a main curve when touched.
-    const std::pair<Knob*, EnvelopeEditor::Target> tabKnobs[] {
-        { &oscHarmKnob, EnvelopeEditor::Target::harm },   { &oscPhaseKnob, EnvelopeEditor::Target::pitch },
-        { &oscGainKnob, EnvelopeEditor::Target::amp },    { &pitchOffsetKnob, EnvelopeEditor::Target::pitch },
-        { &clickGainKnob, EnvelopeEditor::Target::clickAmp }, { &clickStartKnob, EnvelopeEditor::Target::clickAmp },
-        { &clickLengthKnob, EnvelopeEditor::Target::clickAmp }, { &distMixKnob, EnvelopeEditor::Target::dist },
-        { &velocityKnob, EnvelopeEditor::Target::amp }
-    };
-
-    for (auto& [knob, target] : tabKnobs)
-        knob->slider.onDragStart = [this, t = target] { selectTab (t); };
-
-    // 23. Knobs with a knob curve, in slot order, and the range fader.
-    curveKnobs = { { &oscDriveKnob, 0 }, { &oscH2Knob, 1 }, { &oscH3Knob, 2 }, { &oscH4Knob, 3 },
-                   { &clickPitchKnob, 4 }, { &clickHPKnob, 5 }, { &clickLPKnob, 6 }, { &distAmtKnob, 7 },
-                   { &distGainKnob, 8 }, { &distHPKnob, 9 }, { &distLPKnob, 10 }, { &eqShapeKnob, 11 },
-                   { &outGainKnob, 12 } };
-    addAndMakeVisible (rangeFader);
-
-    for (auto& [knob, slot] : curveKnobs)
-        knob->slider.onDragStart = [this, s = slot] { selectCurve (s); };
-
-    // 24. Effect box and NOISE.
-    fxBox.addItemList ({ "Dist off", "Soft", "Hard", "Tube", "Fold", "Analog" }, 1);
-    fxAttachment = std::make_unique<ComboBoxAttachment> (state, "fxType", fxBox);
-    noiseAttachment = std::make_unique<ButtonAttachment> (state, "fxNoise", noiseButton);
-    addAndMakeVisible (noiseButton);
-    addAndMakeVisible (fxBox);
-
-    // 25. Listen to every parameter.
+    // From here on parameterChanged may run, on any thread.
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
             listenedParams.add (ranged->getParameterID());
-            state.addParameterListener (ranged->getParameterID(), this);
+            processor.parameters.addParameterListener (ranged->getParameterID(), this);
         }
 
-    // 26. Scale button.
-    scaleButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    scaleButton.setColour (juce::TextButton::textColourOffId, captionColour);
-    scaleButton.onClick = [this] { showScaleMenu(); };
-    addAndMakeVisible (scaleButton);
-
-    // 27. The window scale: the instance's own first, else the user's last choice. TOLVANE_HELPHINT
-    // = "1" brings the helps back without touching the file.
-    const auto startup = EditorSettings::readStartup (state.state.getProperty ("guiScale", 0.0));
-    const auto scale = startup.guiScale;
-
-    // 28. Before onLogTimeChanged is set, so nothing is written back.
-    envelopeEditor.setLogTime (startup.logTime);
-    // 29. The draw notice and the INIT confirmation, added hidden.
-    addChildComponent (drawNotice);
-    addChildComponent (initConfirm);
-    initConfirm.message.setText ("INIT starts a clean kick.\nEverything is reset, including the undo history. Continue?",
-                                 juce::dontSendNotification);
-    initConfirm.dontShow.setButtonText ("Don't ask again");
-    initConfirm.okButton.setButtonText ("RESET");
-    initConfirm.cancelButton.setVisible (true);
-    initConfirm.okButton.onClick = [this] { confirmInit (initConfirm.dontShow.getToggleState()); };
-    initConfirm.cancelButton.onClick = [this] { initConfirm.setVisible (false); };
-
-    // 30. See presses on every child too.
+    // mouseDown sees presses on every child too (region box, undo steps, the draw-mode guard).
     addMouseListener (this, true);
 
-    // 31. Flags and the first-run help bubble.
-    drawNoticeOff = ((int) state.state.getProperty ("drawNoticeOff", 0) == 1);
-    initConfirmOff = startup.initConfirmOff;
-    lockTipSeen = startup.lockTipSeen;
+    takeUndoStepBeforeGestures();
+    assignHelpTexts();
 
-    if (startup.showHelpHint)
-    {
-        addAndMakeVisible (helpHint);
-        helpHint.onClose = [this] { dismissHelpHint(); };
-    }
-
-    // 32.
-    addAndMakeVisible (helpButton);
-
-    // 33. Region box.
-    regionBox.setFont (Theme::sans (12.0f, juce::Font::plain));
-    regionBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1b1d20u));
-    regionBox.setColour (juce::TextEditor::textColourId, textColour);
-    regionBox.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff4cc4a6u));
-    regionBox.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff4cc4a6u));
-    regionBox.setJustification (juce::Justification::centred);
-    regionBox.onReturnKey = [this] { commitRegionBox(); };
-    regionBox.onEscapeKey = [this] { regionBox.setVisible (false); };
-    regionBox.onFocusLost = [this] { regionBox.setVisible (false); };
-    addChildComponent (regionBox);
-
-    // 34, 35. HELP and the tips, the draw notice's OK; the time axis is stored from here on.
-    drawNotice.okButton.onClick = [this] { dismissDrawNotice(); };
-    helpButton.onClick = [this] { helpToggleClicked(); };
-    setHelpEnabled (startup.helpOn, false);
-    envelopeEditor.onLogTimeChanged = [this] (bool logTime) { storeLogTime (logTime); };
-
-    // 36. One undo step before every knob, fader and LENGTH gesture, ahead of its tab or curve.
-    std::vector<juce::Slider*> gestureSliders;
-    for (auto* knob : knobs)
-        gestureSliders.push_back (&knob->slider);
-    for (auto* fader : { &punchFader, &bodyFader, &tailFader })
-        gestureSliders.push_back (&fader->slider);
-    gestureSliders.push_back (&lengthSlider);
-
-    for (auto* slider : gestureSliders)
-        slider->onDragStart = [this, then = std::move (slider->onDragStart)]
-        {
-            processor.pushUndo (false);
-            if (then != nullptr)
-                then();
-        };
-
-    // 37. The help texts: every piece of a control carries its text, so the tips window finds
-    //     it wherever the mouse rests on the control.
-    using Help = HelpTexts::Control;
-
-    const auto tip = [] (juce::SettableTooltipClient& client, Help control)
-    {
-        client.setTooltip (HelpTexts::textFor (control));
-    };
-
-    const std::pair<juce::SettableTooltipClient*, Help> plainTips[] =
-    {
-        { &initButton, Help::initButton },           { &importButton, Help::importButton },
-        { &playButton, Help::playButton },           { &undoButton, Help::undoButton },
-        { &redoButton, Help::redoButton },           { &presetBox, Help::presetBox },
-        { &presetSaveButton, Help::presetSaveButton },
-        { &presetPrevButton, Help::presetPrevButton }, { &presetNextButton, Help::presetNextButton },
-        { &clickPrevButton, Help::clickPrevButton }, { &clickNextButton, Help::clickNextButton },
-        { &exportButton, Help::exportButton },       { &scaleButton, Help::scaleButton },
-        { &helpButton, Help::helpButton },
-        { &pitchTab, Help::pitchTab },               { &ampTab, Help::ampTab },
-        { &clickTab, Help::clickTab },               { &distTab, Help::distTab },
-        { &harmTab, Help::harmTab },
-        { &lengthSlider, Help::lengthSlider },       { &lengthValue, Help::lengthValue },
-        { &keytrackButton, Help::keytrackButton },   { &rootLabel, Help::rootLabel },
-        { &zeroCentsButton, Help::zeroCentsButton }, { &oscButton, Help::oscButton },
-        { &clickButton, Help::clickButton },         { &clickBox, Help::clickBox },
-        { &modeSwitch, Help::modeSwitch },           { &clickSaveButton, Help::clickSaveButton },
-        { &drawButton, Help::drawButton },           { &fxBox, Help::fxBox },
-        { &noiseButton, Help::noiseButton },
-        { &eqShapeKnob.slider, Help::eqShapeKnob },
-        { &keyBar.glideSlider, Help::glideSlider },  { &keyBar.legatoSwitch, Help::legatoSwitch },
-        { &keyBar.alwaysSwitch, Help::alwaysSwitch },
-        { &importPanel.sampleButton, Help::importSampleButton },
-        { &importPanel.synthButton, Help::importSynthesisButton },
-        { &importPanel.samplerToggle, Help::importSamplerButton }
-    };
-
-    for (auto& [client, control] : plainTips)
-        tip (*client, control);  // a combo box passes its text on to its text field itself
-
-    const std::pair<Fader*, Help> faderTips[] =
-    {
-        { &punchFader, Help::punchFader }, { &bodyFader, Help::bodyFader }, { &tailFader, Help::tailFader }
-    };
-
-    for (auto& [fader, control] : faderTips)
-        for (juce::SettableTooltipClient* client : { (juce::SettableTooltipClient*) &fader->slider,
-                                                     (juce::SettableTooltipClient*) &fader->label })
-            tip (*client, control);
-
-    const std::pair<Knob*, Help> knobTips[] =
-    {
-        { &oscHarmKnob, Help::oscHarmKnob },       { &oscDriveKnob, Help::oscDriveKnob },
-        { &oscPhaseKnob, Help::oscPhaseKnob },     { &oscGainKnob, Help::oscGainKnob },
-        { &oscH2Knob, Help::oscH2Knob },           { &oscH3Knob, Help::oscH3Knob },
-        { &oscH4Knob, Help::oscH4Knob },           { &pitchOffsetKnob, Help::pitchOffsetKnob },
-        { &clickGainKnob, Help::clickGainKnob },   { &clickPitchKnob, Help::clickPitchKnob },
-        { &clickStartKnob, Help::clickStartKnob }, { &clickLengthKnob, Help::clickLengthKnob },
-        { &clickHPKnob, Help::clickHPKnob },       { &clickLPKnob, Help::clickLPKnob },
-        { &distAmtKnob, Help::distAmtKnob },       { &distMixKnob, Help::distMixKnob },
-        { &distGainKnob, Help::distGainKnob },     { &distHPKnob, Help::distHPKnob },
-        { &distLPKnob, Help::distLPKnob },         { &velocityKnob, Help::velocityKnob },
-        { &outGainKnob, Help::outGainKnob }
-    };
-
-    for (auto& [knob, control] : knobTips)
-        for (juce::SettableTooltipClient* client : { (juce::SettableTooltipClient*) &knob->slider,
-                                                     (juce::SettableTooltipClient*) &knob->valueLabel,
-                                                     (juce::SettableTooltipClient*) &knob->nameLabel })
-            tip (*client, control);
-
-    // 38, 39.
     selectTab (EnvelopeEditor::Target::pitch);
-    applyGuiScale (juce::jlimit (0.5f, 1.5f, scale), false);
-
-    // 40.
+    applyGuiScale (juce::jlimit (0.5f, 1.5f, startup.guiScale), false);
     startTimer (50);
 }
 
@@ -458,8 +151,7 @@ void PelloryEditor::selectCurve (int curveId)
 
 void PelloryEditor::updateModeLayout (bool force)
 {
-    const bool synth = processor.stateCache.importChoice.load() == 1;
-    const bool hasSource = processor.sourceSample.load() != nullptr;
+    const auto [synth, hasSource] = kickMode();
 
     modeSwitch.setVisible (! (synth && ! hasSource));
     const auto modeText = juce::String::fromUTF8 (synth ? "\xe2\x86\x92 SAMPLE" : "\xe2\x86\x92 SYNTH");
@@ -490,7 +182,7 @@ void PelloryEditor::applyGuiScale (float scale, bool persist)
     jassert (scale >= 0.5f && scale <= 1.5f);
 
     guiScale = scale;
-    setScaleFactor (scale);
+    AudioProcessorEditor::setScaleFactor (hostScale * guiScale);
     setBounds (getX(), getY(), windowWidth, baseHeight + stripHeight);
 
     const auto text = juce::String (juce::roundToInt (scale * 100.0f)) + "%";
@@ -502,6 +194,31 @@ void PelloryEditor::applyGuiScale (float scale, bool persist)
         processor.parameters.state.setProperty ("guiScale", (double) scale, nullptr);
         EditorSettings::write (EditorSettings::guiScaleKey, (double) scale);
     }
+}
+
+void PelloryEditor::setScaleFactor (float newScale)
+{
+    hostScale = std::isfinite (newScale) && newScale > 0.0f ? newScale : 1.0f;
+    AudioProcessorEditor::setScaleFactor (hostScale * guiScale);
+}
+
+void PelloryEditor::keytrackClicked()
+{
+    if (keytrackButton.getToggleState())
+    {
+        processor.setKeyHome (processor.homeForRoot());
+        return;
+    }
+
+    // The attachment clicks the button too when anything else switches key tracking off; only
+    // a press of the button itself resets, inside the undo step that the press recorded.
+    if (! keytrackPressed)
+        return;
+
+    keytrackPressed = false;
+
+    for (const auto& [id, value] : keytrackOffValues)
+        processor.setParam (id, value);
 }
 
 void PelloryEditor::showScaleMenu()
@@ -593,6 +310,8 @@ void PelloryEditor::mouseDown (const juce::MouseEvent& e)
         || component == &keytrackButton || component == &zeroCentsButton)
         processor.pushUndo (false);
 
+    keytrackPressed = component == &keytrackButton;
+
     // While drawing, a press elsewhere reminds the user once; the press still reaches its control.
     if (envelopeEditor.drawMode && ! drawNotice.isVisible() && component != nullptr)
     {
@@ -604,6 +323,12 @@ void PelloryEditor::mouseDown (const juce::MouseEvent& e)
         if (! exempt)
             showDrawNotice();
     }
+}
+
+void PelloryEditor::mouseUp (const juce::MouseEvent&)
+{
+    // The press's click, if any, has run by now (the button sees its release first).
+    keytrackPressed = false;
 }
 
 bool PelloryEditor::keyPressed (const juce::KeyPress& key)
@@ -637,9 +362,9 @@ void PelloryEditor::paint (juce::Graphics& g)
     // Title with its dot.
     const auto titleFont = Theme::wordmark();
     g.setFont (titleFont);
-    g.setColour (captionColour);
+    g.setColour (Theme::dimText);
     g.drawText ("TOLVANE", juce::Rectangle<int> (16, 0, 300, 44), juce::Justification::centredLeft, false);
-    g.setColour (juce::Colour (0xcc4cc4a6u));
+    g.setColour (Theme::accentBorder);
     g.fillEllipse (16.0f + titleFont.getStringWidthFloat ("TOLVANE") + 2.0f, 21.0f, 3.5f, 3.5f);
 
     // The lit tab.
@@ -656,8 +381,8 @@ void PelloryEditor::paint (juce::Graphics& g)
     g.fillRect (clickArea.getX() - 10, oscArea.getY(), 1, oscArea.getHeight());
     g.fillRect (fxArea.getX() - 10, oscArea.getY(), 1, oscArea.getHeight());
 
-    g.setFont (captionFont());
-    g.setColour (textColour);
+    g.setFont (Theme::caption());
+    g.setColour (Theme::text);
     g.drawText ("FX", juce::Rectangle<int> (fxArea.getX() + 4, fxArea.getY(), 40, 24),
                 juce::Justification::centredLeft, false);
 
@@ -669,7 +394,7 @@ void PelloryEditor::paint (juce::Graphics& g)
 
     if (toastText.isNotEmpty() && juce::Time::currentTimeMillis() < toastExpiry)
     {
-        g.setFont (captionFont());
+        g.setFont (Theme::caption());
         g.setColour (Theme::toastText);
         g.drawText (toastText,
                     juce::Rectangle<int> (toastArea.getX() + 200, toastArea.getY(),
@@ -686,8 +411,8 @@ void PelloryEditor::paint (juce::Graphics& g)
         g.setOpacity (1.0f);
     }
 
-    g.setFont (captionFont());
-    g.setColour (juce::Colour (0xb29aa0a6u));
+    g.setFont (Theme::caption());
+    g.setColour (Theme::versionText);
     g.drawText ("TOLVANE 1.0.5", juce::Rectangle<int> (14, toastArea.getY(), 200, 34),
                 juce::Justification::centredLeft, false);
 }
@@ -834,110 +559,113 @@ void PelloryEditor::layoutColumns (juce::Rectangle<int> area)
     band.removeFromLeft (20);
     fxArea = band;
 
-    const auto placeRow = [] (juce::Rectangle<int>& column, std::initializer_list<Knob*> row, int cellWidth)
-    {
-        auto cells = column.removeFromTop (juce::jmin (column.getHeight(), 96));
-        for (auto* knob : row)
-            placeKnob (*knob, cells.removeFromLeft (cellWidth));
-    };
+    layoutOscColumn();
+    layoutClickColumn();
+    layoutFxColumn();
+}
 
-    // OSC.
+void PelloryEditor::placeKnobRow (juce::Rectangle<int>& column, std::initializer_list<Knob*> row, int cellWidth)
+{
+    auto cells = column.removeFromTop (juce::jmin (column.getHeight(), 96));
+    for (auto* knob : row)
+        placeKnob (*knob, cells.removeFromLeft (cellWidth));
+}
+
+void PelloryEditor::layoutOscColumn()
+{
+    auto column = oscArea;
+    const int w = column.getWidth();
+    oscButton.setBounds (column.getX(), column.getY(), juce::jmin (w, 70), juce::jmin (column.getHeight(), 24));
+    column.removeFromTop (24);
+    column.removeFromTop (6);
+    placeKnobRow (column, { &oscHarmKnob, &oscDriveKnob, &oscPhaseKnob, &oscGainKnob }, w / 4);
+    placeKnobRow (column, { &oscH2Knob, &oscH3Knob, &oscH4Knob, &pitchOffsetKnob }, w / 4);
+}
+
+void PelloryEditor::layoutClickColumn()
+{
+    auto column = clickArea;
+    const int x = column.getX();
+    const int w = column.getWidth();
+    const auto [synth, hasSource] = kickMode();
+
+    clickButton.setBounds (x, column.getY(), juce::jmin (w, 76), juce::jmin (column.getHeight(), 24));
+    auto top = column.removeFromTop (24);
+    top.removeFromLeft (76);
+    top = top.reduced (0, 1);
+
+    if (hasSource || ! synth)
     {
-        auto column = oscArea;
-        const int w = column.getWidth();
-        oscButton.setBounds (column.getX(), column.getY(), juce::jmin (w, 70), juce::jmin (column.getHeight(), 24));
-        column.removeFromTop (24);
-        column.removeFromTop (6);
-        placeRow (column, { &oscHarmKnob, &oscDriveKnob, &oscPhaseKnob, &oscGainKnob }, w / 4);
-        placeRow (column, { &oscH2Knob, &oscH3Knob, &oscH4Knob, &pitchOffsetKnob }, w / 4);
+        modeSwitch.setBounds (top.removeFromRight (84));
+        top.removeFromRight (6);
     }
 
-    // CLICK.
+    clickNextButton.setBounds (top.removeFromRight (24));
+    top.removeFromRight (2);
+    clickPrevButton.setBounds (top.removeFromRight (24));
+    top.removeFromRight (2);
+    clickBox.setBounds (top.reduced (4, 0));
+    clickNextButton.setVisible (true);
+    clickPrevButton.setVisible (true);
+
+    column.removeFromTop (6);
+    clickStartKnob.slider.setVisible (! synth);
+    clickStartKnob.valueLabel.setVisible (! synth);
+    clickStartKnob.nameLabel.setVisible (! synth);
+    clickLengthKnob.slider.setVisible (! synth);
+    clickLengthKnob.valueLabel.setVisible (! synth);
+    clickLengthKnob.nameLabel.setVisible (! synth);
+
+    const int halfR = w / 2;
+    const int u = (w - halfR) / 2;
+    const int secondWidth = juce::jmin (w - halfR - u, (w - halfR) / 2);
+
+    auto row1 = column.removeFromTop (juce::jmin (column.getHeight(), 96));
+    auto row2 = column.removeFromTop (juce::jmin (column.getHeight(), 96));
+    const auto buttonRow = synth ? row1 : row2;
+
+    if (! synth)
     {
-        auto column = clickArea;
-        const int x = column.getX();
-        const int w = column.getWidth();
-        const bool synth = processor.stateCache.importChoice.load() == 1;
-        const bool hasSource = processor.sourceSample.load() != nullptr;
+        auto cells = row1;
+        for (auto* knob : { &clickGainKnob, &clickPitchKnob, &clickStartKnob, &clickLengthKnob })
+            placeKnob (*knob, cells.removeFromLeft (w / 4));
 
-        clickButton.setBounds (x, column.getY(), juce::jmin (w, 76), juce::jmin (column.getHeight(), 24));
-        auto top = column.removeFromTop (24);
-        top.removeFromLeft (76);
-        top = top.reduced (0, 1);
+        auto lowerCells = row2;
+        placeKnob (clickHPKnob, lowerCells.removeFromLeft (u));
+        placeKnob (clickLPKnob, lowerCells.removeFromLeft (secondWidth));
+    }
+    else
+    {
+        auto cells = row1;
+        placeKnob (clickGainKnob, cells.removeFromLeft (u));
+        placeKnob (clickPitchKnob, cells.removeFromLeft (secondWidth));
 
-        if (hasSource || ! synth)
-        {
-            modeSwitch.setBounds (top.removeFromRight (84));
-            top.removeFromRight (6);
-        }
-
-        clickNextButton.setBounds (top.removeFromRight (24));
-        top.removeFromRight (2);
-        clickPrevButton.setBounds (top.removeFromRight (24));
-        top.removeFromRight (2);
-        clickBox.setBounds (top.reduced (4, 0));
-        clickNextButton.setVisible (true);
-        clickPrevButton.setVisible (true);
-
-        column.removeFromTop (6);
-        clickStartKnob.slider.setVisible (! synth);
-        clickStartKnob.valueLabel.setVisible (! synth);
-        clickStartKnob.nameLabel.setVisible (! synth);
-        clickLengthKnob.slider.setVisible (! synth);
-        clickLengthKnob.valueLabel.setVisible (! synth);
-        clickLengthKnob.nameLabel.setVisible (! synth);
-
-        const int halfR = w / 2;
-        const int u = (w - halfR) / 2;
-        const int secondWidth = juce::jmin (w - halfR - u, (w - halfR) / 2);
-
-        auto row1 = column.removeFromTop (juce::jmin (column.getHeight(), 96));
-        auto row2 = column.removeFromTop (juce::jmin (column.getHeight(), 96));
-        const auto buttonRow = synth ? row1 : row2;
-
-        if (! synth)
-        {
-            auto cells = row1;
-            for (auto* knob : { &clickGainKnob, &clickPitchKnob, &clickStartKnob, &clickLengthKnob })
-                placeKnob (*knob, cells.removeFromLeft (w / 4));
-
-            auto lowerCells = row2;
-            placeKnob (clickHPKnob, lowerCells.removeFromLeft (u));
-            placeKnob (clickLPKnob, lowerCells.removeFromLeft (secondWidth));
-        }
-        else
-        {
-            auto cells = row1;
-            placeKnob (clickGainKnob, cells.removeFromLeft (u));
-            placeKnob (clickPitchKnob, cells.removeFromLeft (secondWidth));
-
-            auto lowerCells = row2;
-            placeKnob (clickHPKnob, lowerCells.removeFromLeft (halfR / 2));
-            placeKnob (clickLPKnob, lowerCells.removeFromLeft (juce::jmin (halfR - halfR / 2, halfR / 2)));
-        }
-
-        const int bandX = x + w - halfR + 8;
-        const int bandWidth = juce::jmax (halfR - 16, 0);
-        const int q = bandWidth / 2;
-        const int buttonWidth = juce::jmin (q, 84) - 8;
-        const int buttonY = buttonRow.getY() + (buttonRow.getHeight() - 26) / 2 - 8;
-        clickSaveButton.setBounds (bandX + (q - buttonWidth) / 2, buttonY, buttonWidth, 26);
-        drawButton.setBounds (bandX + q + (bandWidth - q - buttonWidth) / 2, buttonY, buttonWidth, 26);
+        auto lowerCells = row2;
+        placeKnob (clickHPKnob, lowerCells.removeFromLeft (halfR / 2));
+        placeKnob (clickLPKnob, lowerCells.removeFromLeft (juce::jmin (halfR - halfR / 2, halfR / 2)));
     }
 
-    // FX.
-    {
-        auto column = fxArea;
-        const int w = column.getWidth();
-        auto top = column.removeFromTop (juce::jmin (column.getHeight(), 24));
-        top.removeFromLeft (40);
-        fxBox.setBounds (top.removeFromLeft (110));
-        top.removeFromLeft (8);
-        noiseButton.setBounds (top.removeFromLeft (74).withHeight (24));
-        column.removeFromTop (juce::jmin (column.getHeight(), 6));
-        placeRow (column, { &distAmtKnob, &distMixKnob, &distGainKnob, &distHPKnob }, w / 4);
-        placeRow (column, { &distLPKnob, &velocityKnob, &outGainKnob }, w / 3);
-    }
+    const int bandX = x + w - halfR + 8;
+    const int bandWidth = juce::jmax (halfR - 16, 0);
+    const int q = bandWidth / 2;
+    const int buttonWidth = juce::jmin (q, 84) - 8;
+    const int buttonY = buttonRow.getY() + (buttonRow.getHeight() - 26) / 2 - 8;
+    clickSaveButton.setBounds (bandX + (q - buttonWidth) / 2, buttonY, buttonWidth, 26);
+    drawButton.setBounds (bandX + q + (bandWidth - q - buttonWidth) / 2, buttonY, buttonWidth, 26);
+}
+
+void PelloryEditor::layoutFxColumn()
+{
+    auto column = fxArea;
+    const int w = column.getWidth();
+    auto top = column.removeFromTop (juce::jmin (column.getHeight(), 24));
+    top.removeFromLeft (40);
+    fxBox.setBounds (top.removeFromLeft (110));
+    top.removeFromLeft (8);
+    noiseButton.setBounds (top.removeFromLeft (74).withHeight (24));
+    column.removeFromTop (juce::jmin (column.getHeight(), 6));
+    placeKnobRow (column, { &distAmtKnob, &distMixKnob, &distGainKnob, &distHPKnob }, w / 4);
+    placeKnobRow (column, { &distLPKnob, &velocityKnob, &outGainKnob }, w / 3);
 }
 
 //==============================================================================
@@ -952,7 +680,7 @@ PelloryEditor::HelpToggle::~HelpToggle() = default;
 void PelloryEditor::HelpToggle::paintButton (juce::Graphics& g, bool isHighlighted, bool)
 {
     const auto colour = getToggleState() ? Theme::accent
-                                          : juce::Colour (isHighlighted ? 0xe69aa0a6u : 0x999aa0a6u);
+                                          : (isHighlighted ? Theme::helpSwitchHover : Theme::helpSwitchIdle);
     g.setColour (colour);
     g.drawEllipse (1.0f, 1.0f, juce::jmax (0.0f, (float) getWidth() - 2.0f),
                    juce::jmax (0.0f, (float) getHeight() - 2.0f), 1.3f);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/ArrowButton.h"
+#include "editor/EditorSettings.h"
 #include "editor/EnvelopeEditor.h"
 #include "editor/ExportButton.h"
 #include "editor/Fader.h"
@@ -44,6 +45,9 @@ public:
         CLICK, KEYTRACK or 0 CT. */
     void mouseDown (const juce::MouseEvent&) override;
 
+    /** Ends a press seen by mouseDown (see keytrackClicked). */
+    void mouseUp (const juce::MouseEvent&) override;
+
     /** Background, header band with the title, tab marks, column separators, the FX caption,
         footer band with the toast or the wordmark, and the version line. */
     void paint (juce::Graphics&) override;
@@ -63,6 +67,13 @@ public:
         @param persist  also store it in the state tree property "guiScale"
     */
     void applyGuiScale (float scale, bool persist);
+
+    /** The host's own scale (a VST3 host sets it right after creating the window, and again
+        when its display scale changes). The window is drawn at the host's scale times the
+        window scale, so a stored 125 % stays 125 % of whatever the host asks for.
+        @param newScale  the host's factor; anything not finite and positive counts as 1
+    */
+    void setScaleFactor (float newScale) override;
 
     /** Opens the window-scale menu (50 % .. 150 %) under the scale button, asynchronously. */
     void showScaleMenu();
@@ -110,6 +121,12 @@ public:
         none. See applyTypedRoot. */
     static double noteForTypedRoot (const juce::String& text);
 
+    /** KEYTRACK's click: switched on, the home key goes to the kick's root; switched off by a
+        press of the button, bend up and down go back to 2, legato and portamento off and glide
+        to 50 ms, inside the undo step that the press recorded. Key tracking switched off by
+        anything else (automation, a preset, undo, a restored state) keeps those settings. */
+    void keytrackClicked();
+
     /** "0 CT": tunes the kick's root to the nearest whole semitone. */
     void snapRootToSemitone();
 
@@ -130,8 +147,9 @@ public:
         sampler toggle off. */
     void openImportPanel (const juce::File& file);
 
-    /** Hides the panel, stores its crossover into importSplit, and imports the pending file (or
-        re-analyses the loaded kick); a failure shows "IMPORT FAILED: " and the reason upper-case.
+    /** Hides the panel and imports the pending file (or re-analyses the loaded kick) at the
+        panel's crossover, which stays in importSplit only when the import succeeds; a failure
+        leaves importSplit as it was and shows "IMPORT FAILED: " and the reason upper-case.
         @param choice  1 SYNTHESIS, 0 SAMPLE (the sampler when the sampler toggle is on)
     */
     void applyImportPanel (int choice);
@@ -154,6 +172,19 @@ public:
 
     /** The draw notice's OK: remembers "Don't show this again" in the state, hides the notice. */
     void dismissDrawNotice();
+
+    /** The kick's mode as the window lays itself out for it. */
+    struct KickMode
+    {
+        bool synth = false;      ///< a SYNTHESIS kick (importChoice 1)
+        bool hasSource = false;  ///< the processor holds the imported source sample
+    };
+
+    KickMode kickMode() const;
+
+    /** The curve editor's draw tools back to COMPLEX with no stroke in progress (a new kick
+        from a preset, an import or INIT). */
+    void resetDrawTool();
 
     /** Shows the mode switch and DRAW as the kick's mode asks.
         @param force  store the mode seen; without it a changed mode lays the window out again
@@ -201,8 +232,7 @@ public:
         strip, the note flash, the toast's expiry, everything that follows the kick's state (only
         when the processor's state version moved), the click and preset box texts, ROOT, and the
         undo and redo buttons; every 40th tick it also lists the preset and click libraries.
-        Takes no undo step and writes no parameter except the keytrack ones reset when KEYTRACK
-        goes off. (PluginEditorRefresh.cpp) */
+        Takes no undo step and writes no parameter. (PluginEditorRefresh.cpp) */
     void timerCallback() override;
 
     /** The text of the ROOT display for the last pitch point's frequency and pitchOffset: the
@@ -285,16 +315,22 @@ public:
     void refreshClickBox();
 
     /** What a choice in the preset box does: 9000 shows the presets folder, a preset id loads
-        that preset and refreshes both editors, anything else does nothing. */
+        that preset and refreshes both editors (a preset that does not load shows "CANNOT LOAD
+        THE PRESET " with its name and why), anything else does nothing. */
     void presetChosen (int itemId);
 
     /** What a choice in the click box does: 9001 opens the click file dialog, 9000 shows the
         clicks folder, 1 the built-in click, 100 + i a factory click, 1000 + i a user click. */
     void clickChosen (int itemId);
 
-    /** The click file dialog's result: an existing file (not a folder) becomes the click; the
-        click box is refreshed in every case. */
+    /** The click file dialog's result: an existing file (not a folder) becomes the click, or
+        "CANNOT READ " and its name when it is no audio; the click box is refreshed in every
+        case. */
     void clickFileChosen (const juce::File& file);
+
+    /** Loads a factory click or a user click of the library by name; a click that does not
+        load shows "CANNOT LOAD THE CLICK " with its name and why. */
+    void loadLibraryClick (const juce::String& name, bool isFactory);
 
     /** The preset arrows: loads the previous (-1) or next (+1) preset of the box, wrapping
         around; from a preset that is not listed, +1 loads the first and -1 the last. */
@@ -331,6 +367,13 @@ public:
     /** Creates a library folder (with its parents) and opens it in the file browser, with a
         toast naming it; "CANNOT CREATE THE FOLDER: " when it cannot be made. */
     void showFolder (const juce::File& folder);
+
+    /** Opens a folder in the file browser: starts folderOpener with the absolute path as its
+        one argument, with no shell in between. @returns true when the program started */
+    bool openFolder (const juce::File& folder);
+
+    /** The program that opens folders ("xdg-open"); tests put a recording stand-in here. */
+    static juce::String folderOpener;
 
     /** A save panel of 280 x 96 px named "panel": a caption, a name field holding initialName
         and a "SAVE" button; the button and the field's Return key both call onSave with the
@@ -498,6 +541,11 @@ public:
         void timerCallback() override;
         juce::String getTooltip() override;
 
+        /** Starts or stops following the live engine's bend every 33 ms (the keytrack strip
+            does it while it is open). */
+        void setFollowingEngine (bool shouldFollow);
+        bool isFollowingEngine() const;
+
         /** Sets the range the open box edits (bendUp or bendDown) to its text read as a whole
             number of semitones (0 when it is no number), limited to 0..24, as one undo step, and
             closes the box. Nothing when the box is closed. */
@@ -537,9 +585,9 @@ public:
 
     //==============================================================================
     /** The keytrack strip along the bottom of the window: the bend wheel, the keyboard, the
-        LEGATO and ALWAYS switches and the GLIDE knob. Every 33 ms it shows the sounding key and,
-        while key tracking is on, keeps the state's home key on the kick's root. Message thread
-        only. (KeytrackStrip.cpp)
+        LEGATO and ALWAYS switches and the GLIDE knob. While it is shown, every 33 ms it shows
+        the sounding key and, while key tracking is on, keeps the state's home key on the kick's
+        root. Message thread only. (KeytrackStrip.cpp)
     */
     class KeyBar : public juce::Component,
                    private juce::Timer
@@ -554,6 +602,12 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
         void timerCallback() override;
+
+        /** Shown, the strip and its bend wheel poll every 33 ms; hidden, neither runs. */
+        void visibilityChanged() override;
+
+        /** True while the strip's or the bend wheel's 33 ms poll runs. */
+        bool isPolling() const;
 
         PelloryProcessor& processor;
         BendWidget bend;
@@ -725,6 +779,9 @@ public:
     /** The KEYTRACK state the refresh last acted on. */
     bool keytrackShown = false;
 
+    /** True from a press on KEYTRACK until its release. */
+    bool keytrackPressed = false;
+
     /** Opens and closes the keytrack strip. */
     Slide slide { *this };
 
@@ -788,6 +845,9 @@ public:
     /** The window scale, 0.5..1.5. */
     float guiScale = 1.0f;
 
+    /** The scale the host asked for through setScaleFactor (1 until it does). */
+    float hostScale = 1.0f;
+
     /** The preview render handed to the curve editor. */
     juce::AudioBuffer<float> previewBuffer;
 
@@ -809,6 +869,9 @@ public:
     /** Layout rectangles written by resized, unscaled window pixels. */
     juce::Rectangle<int> headerArea, tabStripArea, envelopeArea, oscArea, clickArea, fxArea, toastArea;
 
+    /** Folder openers started by openFolder that may still be running. */
+    std::vector<std::unique_ptr<juce::ChildProcess>> folderOpeners;
+
     HelpToggle helpButton;
     std::unique_ptr<HelpTips> helpTips;
     HelpHint helpHint;
@@ -817,6 +880,25 @@ public:
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Construction, one section of the window each (PluginEditorSections.cpp).
+    void buildHeader();
+    void buildCurveTabs();
+    void buildCurveEditor (bool logTime);
+    void buildOscColumn();
+    void buildClickColumn();
+    void buildFxColumn();
+    void buildKeytrackStrip();
+    void buildPanels (const EditorSettings::Startup& startup);
+
+    /** The drag starts that show a knob's or fader's curve: its tab or its knob curve. */
+    void showCurvesWhenControlsAreTouched();
+
+    /** Puts one undo step before every knob, fader and LENGTH gesture, ahead of its curve. */
+    void takeUndoStepBeforeGestures();
+
+    /** Gives every control of the window its help text. */
+    void assignHelpTexts();
 
     /** Lays a knob out in a cell: name at the bottom, value above it, the largest square above. */
     static void placeKnob (Knob& knob, juce::Rectangle<int> cell);
@@ -828,6 +910,13 @@ private:
     void placeHelpHint();
     void layoutTabStrip();
     void layoutColumns (juce::Rectangle<int> band);
+    void layoutOscColumn();
+    void layoutClickColumn();
+    void layoutFxColumn();
+
+    /** Lays a row of knobs out in cells of one width at the top of a column, at most 96 high,
+        and takes the row off the column. */
+    static void placeKnobRow (juce::Rectangle<int>& column, std::initializer_list<Knob*> row, int cellWidth);
 
     // Steps of the periodic refresh (PluginEditorRefresh.cpp).
     void refreshKeytrackStrip();

@@ -2,6 +2,7 @@
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -78,19 +79,19 @@ namespace
             setName ("panel");
 
             caption.setText (captionText, juce::dontSendNotification);
-            caption.setFont (Theme::sans (10.5f, juce::Font::bold).withExtraKerningFactor (0.12f));
-            caption.setColour (juce::Label::textColourId, juce::Colour (0xff9aa0a6u));
+            caption.setFont (Theme::caption());
+            caption.setColour (juce::Label::textColourId, Theme::dimText);
 
             nameField.setFont (Theme::sans (13.0f, juce::Font::plain));
-            nameField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1b1d20u));
-            nameField.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe8eaedu));
-            nameField.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff3a3e44u));
-            nameField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff4cc4a6u));
+            nameField.setColour (juce::TextEditor::backgroundColourId, Theme::field);
+            nameField.setColour (juce::TextEditor::textColourId, Theme::text);
+            nameField.setColour (juce::TextEditor::outlineColourId, Theme::outline);
+            nameField.setColour (juce::TextEditor::focusedOutlineColourId, Theme::accent);
             nameField.setText (initialName, false);
             nameField.onReturnKey = [this] { save(); };
 
-            saveButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff4cc4a6u));
-            saveButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff10231cu));
+            saveButton.setColour (juce::TextButton::buttonColourId, Theme::accent);
+            saveButton.setColour (juce::TextButton::textColourOffId, Theme::onAccent);
             saveButton.onClick = [this] { save(); };
 
             addAndMakeVisible (caption);
@@ -101,7 +102,7 @@ namespace
 
         void paint (juce::Graphics& g) override
         {
-            g.fillAll (juce::Colour (0xff2e3136u));
+            g.fillAll (Theme::panel);
         }
 
         void resized() override
@@ -256,12 +257,14 @@ void PelloryEditor::presetChosen (int itemId)
     if (itemId < 1 || itemId > presetNames.size())
         return;
 
-    processor.loadPreset (presetNames[itemId - 1]);
+    const auto& name = presetNames[itemId - 1];
 
-    envelopeEditor.drawTool = EnvelopeEditor::DrawTool::complex;
-    envelopeEditor.strokeTool = EnvelopeEditor::DrawTool::complex;
-    envelopeEditor.stroke.clear();
-    envelopeEditor.repaint();
+    if (! processor.loadPreset (name))
+        showToast ("CANNOT LOAD THE PRESET " + leafOf (name).toUpperCase()
+                   + (processor.listPresets().contains (name) ? ": NOT A READABLE PRESET FILE"
+                                                              : ": IT IS NO LONGER IN THE LIBRARY"));
+
+    resetDrawTool();
     envelopeEditor.refreshFromProcessor();
 
     for (auto* knob : knobs)
@@ -317,18 +320,36 @@ void PelloryEditor::clickChosen (int itemId)
     }
     else if (itemId >= firstFactoryClickId && itemId < firstFactoryClickId + factory.size())
     {
-        processor.loadFactoryClick (factory[itemId - firstFactoryClickId]);
+        loadLibraryClick (factory[itemId - firstFactoryClickId], true);
     }
     else if (itemId >= firstUserClickId && itemId < firstUserClickId + userClickNames.size())
     {
-        processor.loadClickByName (userClickNames[itemId - firstUserClickId]);
+        loadLibraryClick (userClickNames[itemId - firstUserClickId], false);
     }
+}
+
+void PelloryEditor::loadLibraryClick (const juce::String& name, bool isFactory)
+{
+    if (isFactory)
+    {
+        if (! processor.loadFactoryClick (name))
+            showToast ("CANNOT LOAD THE CLICK " + name.toUpperCase());
+
+        return;
+    }
+
+    processor.loadClickByName (name);
+
+    if (processor.clickName != name)
+        showToast ("CANNOT LOAD THE CLICK " + leafOf (name).toUpperCase()
+                   + (processor.listClicks().contains (name) ? ": NOT A READABLE AUDIO FILE"
+                                                             : ": IT IS NO LONGER IN THE LIBRARY"));
 }
 
 void PelloryEditor::clickFileChosen (const juce::File& file)
 {
-    if (file.existsAsFile())
-        processor.loadClickSample (file);
+    if (file.existsAsFile() && ! processor.loadClickSample (file))
+        showToast ("CANNOT READ " + file.getFileName().toUpperCase());
 
     refreshClickBox();
 }
@@ -353,10 +374,8 @@ void PelloryEditor::stepClick (int delta)
 
     if (target == 0)
         processor.clearClickSample();
-    else if (target <= factory.size())
-        processor.loadFactoryClick (all[target]);
     else
-        processor.loadClickByName (all[target]);
+        loadLibraryClick (all[target], target <= factory.size());
 }
 
 //==============================================================================
@@ -420,6 +439,29 @@ juce::String PelloryEditor::saveFailureReport (bool isClick, const juce::String&
            + message + "  " + PelloryProcessor::presetDirProblem();
 }
 
+juce::String PelloryEditor::folderOpener { "xdg-open" };
+
+bool PelloryEditor::openFolder (const juce::File& folder)
+{
+    // Openers that have finished are reaped here; the rest go with the window.
+    folderOpeners.erase (std::remove_if (folderOpeners.begin(), folderOpeners.end(),
+                                         [] (const auto& opener) { return ! opener->isRunning(); }),
+                         folderOpeners.end());
+
+    // The path is one argument of its own, never a shell's text, so quotes, blanks and "$(...)"
+    // in a folder name are only characters; an absolute path never starts with a dash.
+    const auto path = folder.getFullPathName();
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    auto opener = std::make_unique<juce::ChildProcess>();
+    if (! opener->start (juce::StringArray { folderOpener, path }, 0))
+        return false;
+
+    folderOpeners.push_back (std::move (opener));
+    return true;
+}
+
 void PelloryEditor::showFolder (const juce::File& folder)
 {
     folder.createDirectory();
@@ -433,9 +475,7 @@ void PelloryEditor::showFolder (const juce::File& folder)
             text << "   (NOT USED: " << problem << ")";
 
         showToast (text);
-
-        if (! folder.startAsProcess())
-            folder.revealToUser();
+        openFolder (folder);
     }
     else
     {

@@ -1,5 +1,6 @@
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
+#include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -34,10 +35,7 @@ void PelloryEditor::confirmInit (bool dontAskAgain)
 void PelloryEditor::doInit()
 {
     // 1. The curve editor's draw tools back to COMPLEX and no stroke in progress.
-    envelopeEditor.drawTool = EnvelopeEditor::DrawTool::complex;
-    envelopeEditor.strokeTool = EnvelopeEditor::DrawTool::complex;
-    envelopeEditor.stroke.clear();
-    envelopeEditor.repaint();
+    resetDrawTool();
 
     // 2.
     initConfirm.setVisible (false);
@@ -46,8 +44,8 @@ void PelloryEditor::doInit()
     // 3. Out of draw mode, DRAW unlit.
     envelopeEditor.setDrawMode (false);
     drawButton.setToggleState (false, juce::dontSendNotification);
-    drawButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2e3136u));
-    drawButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe8eaedu));
+    drawButton.setColour (juce::TextButton::buttonColourId, Theme::panel);
+    drawButton.setColour (juce::TextButton::textColourOffId, Theme::text);
     repaint();
 
     // 4. A clean kick, with both undo stacks emptied.
@@ -85,9 +83,22 @@ double PelloryEditor::noteForTypedRoot (const juce::String& typed)
         return hz > 10.0 ? 12.0 * std::log2 (hz / 440.0) + 69.0 : 0.0;
     }
 
-    // A note name with an optional octave; flats are read as the equal sharps.
-    const auto u = s.toUpperCase()
-                       .replace ("DB", "C#")
+    // A note name with an optional octave; flats are read as the equal sharps. Cb and Fb are the
+    // B and the E below: Cb1 is B0.
+    auto u = s.toUpperCase();
+    int octaveShift = 0;
+
+    if (u.startsWith ("CB"))
+    {
+        u = "B" + u.substring (2);
+        octaveShift = -1;
+    }
+    else if (u.startsWith ("FB"))
+    {
+        u = "E" + u.substring (2);
+    }
+
+    u = u.replace ("DB", "C#")
                        .replace ("EB", "D#")
                        .replace ("GB", "F#")
                        .replace ("AB", "G#")
@@ -105,7 +116,7 @@ double PelloryEditor::noteForTypedRoot (const juce::String& typed)
     // far too large a number saturates instead of overflowing.
     const auto rest = u.substring (nameLength).toStdString();
     const long parsed = std::strtol (rest.c_str(), nullptr, 10);
-    const long octave = std::clamp (parsed, -1000000L, 1000000L);
+    const long octave = std::clamp (parsed, -1000000L, 1000000L) + octaveShift;
 
     const auto note = (double) index + 12.0 * (double) octave + 24.0;
     return note > 0.0 ? note : 0.0;

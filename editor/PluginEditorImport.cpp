@@ -1,3 +1,4 @@
+#include "editor/HelpTexts.h"
 #include "editor/PluginEditor.h"
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
@@ -6,11 +7,6 @@
 
 namespace
 {
-    const juce::Colour panelButtonColour { 0xff26282cu };
-    const juce::Colour captionColour { 0xff9aa0a6u };
-    const juce::Colour textColour { 0xffe8eaedu };
-    const juce::Colour cardColour { 0xff2e3136u };
-
     /** The visible span in ms above which entering draw mode zooms in, per tool; 0 for none. */
     float drawSpanLimitMs (EnvelopeEditor::DrawTool tool)
     {
@@ -41,15 +37,12 @@ PelloryEditor::ImportPanel::ImportPanel (PelloryEditor& owner)
 {
     setWantsKeyboardFocus (true);
 
-    sampleButton.setColour (juce::TextButton::buttonColourId, panelButtonColour);
-    sampleButton.setTooltip ("The sub becomes pitch and amp curves; everything above the crossover goes to the click "
-                             "layer as a sample.");
-    synthButton.setColour (juce::TextButton::buttonColourId, panelButtonColour);
-    synthButton.setTooltip ("The oscillator becomes the kick: it plays the whole thing itself, cycle by cycle, click "
-                            "included, exactly. The click layer starts empty, to draw into.");
-    cancelButton.setColour (juce::TextButton::buttonColourId, panelButtonColour);
-    samplerToggle.setTooltip ("No analysis: the whole file plays as the click, the oscillator is off. Tolvane is then "
-                              "a sampler for this kick.");
+    for (auto* button : { &sampleButton, &synthButton, &cancelButton })
+        button->setColour (juce::TextButton::buttonColourId, Theme::windowBackground);
+
+    sampleButton.setTooltip (HelpTexts::textFor (HelpTexts::Control::importSampleButton));
+    synthButton.setTooltip (HelpTexts::textFor (HelpTexts::Control::importSynthesisButton));
+    samplerToggle.setTooltip (HelpTexts::textFor (HelpTexts::Control::importSamplerButton));
 
     crossover.setSliderStyle (juce::Slider::LinearHorizontal);
     crossover.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -58,15 +51,15 @@ PelloryEditor::ImportPanel::ImportPanel (PelloryEditor& owner)
     crossover.setValue (600.0, juce::dontSendNotification);
 
     crossoverLabel.setText ("CROSSOVER", juce::dontSendNotification);
-    crossoverLabel.setFont (Theme::sans (10.5f, juce::Font::bold).withExtraKerningFactor (0.12f));
-    crossoverLabel.setColour (juce::Label::textColourId, captionColour);
+    crossoverLabel.setFont (Theme::caption());
+    crossoverLabel.setColour (juce::Label::textColourId, Theme::dimText);
 
     crossoverValue.setFont (Theme::sans (12.0f, juce::Font::plain));
     crossoverValue.setJustificationType (juce::Justification::centredRight);
 
     crossover.onValueChange = [this]
     {
-        crossoverValue.setText (juce::String ((int) crossover.getValue()) + " Hz", juce::dontSendNotification);
+        crossoverValue.setText (juce::String (juce::roundToInt (crossover.getValue())) + " Hz", juce::dontSendNotification);
     };
     crossover.onValueChange();
 
@@ -80,8 +73,7 @@ PelloryEditor::ImportPanel::ImportPanel (PelloryEditor& owner)
                                     (juce::Component*) &crossoverLabel, (juce::Component*) &crossoverValue })
         addAndMakeVisible (child);
 
-    // The sampler import keeps its code path and its row, but is not offered.
-    addChildComponent (samplerToggle);
+    addAndMakeVisible (samplerToggle);
 }
 
 PelloryEditor::ImportPanel::~ImportPanel() = default;
@@ -130,23 +122,23 @@ void PelloryEditor::ImportPanel::paint (juce::Graphics& g)
     const int x0 = (getWidth() - 560) / 2;
     const int y0 = (getHeight() - 300) / 2;
 
-    g.fillAll (juce::Colour (0x8c000000u));
+    g.fillAll (Theme::dimOverlay);
 
     const juce::Rectangle<float> card ((float) x0, (float) y0, 560.0f, 300.0f);
-    g.setColour (cardColour);
+    g.setColour (Theme::panel);
     g.fillRoundedRectangle (card, 6.0f);
-    g.setColour (juce::Colour (0xff3a3e44u));
+    g.setColour (Theme::outline);
     g.drawRoundedRectangle (card, 6.0f, 1.0f);
 
-    g.setColour (captionColour);
-    g.setFont (Theme::sans (10.5f, juce::Font::bold).withExtraKerningFactor (0.12f));
+    g.setColour (Theme::dimText);
+    g.setFont (Theme::caption());
     g.drawText (title, x0 + 28, y0 + 20, 504, 16, juce::Justification::centredLeft, true);
 
-    g.setColour (textColour);
+    g.setColour (Theme::text);
     g.setFont (Theme::sans (13.0f, juce::Font::plain));
     g.drawText (subtitle, x0 + 28, y0 + 40, 504, 20, juce::Justification::centredLeft, true);
 
-    g.setColour (juce::Colour (0xcc9aa0a6u));
+    g.setColour (Theme::noteText);
     g.setFont (Theme::sans (10.5f, juce::Font::plain));
     g.drawFittedText ("Sub becomes pitch and amp curves. Everything above the crossover plays as the click sample.",
                       x0 + 28, y0 + 240, 242, 44, juce::Justification::topLeft, 3);
@@ -175,7 +167,11 @@ PelloryEditor::DrawNotice::DrawNotice()
     message.setText ("You're still in DRAW.\nClick DRAW again when you're done drawing.", juce::dontSendNotification);
     message.setJustificationType (juce::Justification::centred);
     message.setFont (Theme::sans (13.0f, juce::Font::plain));
-    message.setColour (juce::Label::textColourId, textColour);
+    message.setColour (juce::Label::textColourId, Theme::text);
+
+    // A face of their own, so OK, CANCEL and RESET read as buttons on the card.
+    for (auto* button : { &okButton, &cancelButton })
+        button->setColour (juce::TextButton::buttonColourId, Theme::outline);
 
     addAndMakeVisible (message);
     addAndMakeVisible (dontShow);
@@ -190,9 +186,9 @@ PelloryEditor::DrawNotice::~DrawNotice() = default;
 void PelloryEditor::DrawNotice::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    g.setColour (cardColour);
+    g.setColour (Theme::panel);
     g.fillRoundedRectangle (bounds, 8.0f);
-    g.setColour (juce::Colour (0xcc4cc4a6u));
+    g.setColour (Theme::accentBorder);
     g.drawRoundedRectangle (bounds.reduced (0.5f), 8.0f, 1.0f);
 }
 
@@ -264,18 +260,22 @@ void PelloryEditor::applyImportPanel (int choice)
     importPanel.setVisible (false);
 
     const int processorChoice = choice == 1 ? 1 : (importPanel.samplerToggle.getToggleState() ? 2 : 0);
+
+    // The import reads its crossover from importSplit; a failure puts the old value back, so the
+    // next update does not split the loaded kick again at a crossover nobody imported with.
+    const float previousSplit = processor.parameters.getRawParameterValue ("importSplit")->load();
     processor.setParam ("importSplit", (float) importPanel.crossover.getValue());
 
-    envelopeEditor.drawTool = EnvelopeEditor::DrawTool::complex;
-    envelopeEditor.strokeTool = EnvelopeEditor::DrawTool::complex;
-    envelopeEditor.stroke.clear();
-    envelopeEditor.repaint();
+    resetDrawTool();
 
     const auto message = reanalysePending ? processor.reanalyseWithChoice (processorChoice)
                                           : processor.importWithChoice (pendingImportFile, processorChoice);
 
     if (message.isNotEmpty())
+    {
+        processor.setParam ("importSplit", previousSplit);
         showToast ("IMPORT FAILED: " + message.toUpperCase());
+    }
 
     envelopeEditor.refreshFromProcessor();
     for (auto* knob : knobs)
@@ -285,10 +285,22 @@ void PelloryEditor::applyImportPanel (int choice)
     selectTab (EnvelopeEditor::Target::pitch);
 }
 
+PelloryEditor::KickMode PelloryEditor::kickMode() const
+{
+    return { processor.stateCache.importChoice.load() == 1, processor.sourceSample.load() != nullptr };
+}
+
+void PelloryEditor::resetDrawTool()
+{
+    envelopeEditor.drawTool = EnvelopeEditor::DrawTool::complex;
+    envelopeEditor.strokeTool = EnvelopeEditor::DrawTool::complex;
+    envelopeEditor.stroke.clear();
+    envelopeEditor.repaint();
+}
+
 void PelloryEditor::toggleKickMode()
 {
-    const bool synth = processor.stateCache.importChoice.load() == 1;
-    const bool hasSource = processor.sourceSample.load() != nullptr;
+    const auto [synth, hasSource] = kickMode();
 
     if (! synth && hasSource)
     {
@@ -315,7 +327,7 @@ void PelloryEditor::toggleKickMode()
 
 void PelloryEditor::setDrawMode (bool on)
 {
-    const bool granted = on && processor.stateCache.importChoice.load() == 1;
+    const bool granted = on && kickMode().synth;
 
     if (granted)
         drawNoticeShown = false;
@@ -327,7 +339,7 @@ void PelloryEditor::setDrawMode (bool on)
 
     if (granted)
     {
-        setButtonColours (drawButton, juce::Colour (0xff4cc4a6u), juce::Colour (0xff10231cu));
+        setButtonColours (drawButton, Theme::accent, Theme::onAccent);
 
         const auto timeAt = [this] (float v) { return envelopeEditor.axisToTime (juce::jlimit (0.0f, 1.0f, v)); };
         const float lengthMs = processor.readParams().length;
@@ -344,7 +356,7 @@ void PelloryEditor::setDrawMode (bool on)
     }
     else
     {
-        setButtonColours (drawButton, cardColour, textColour);
+        setButtonColours (drawButton, Theme::panel, Theme::text);
     }
 
     repaint();

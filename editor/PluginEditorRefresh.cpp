@@ -1,21 +1,14 @@
 #include "diagnostics/ScriptedActions.h"
 #include "editor/PluginEditor.h"
+#include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
 
 namespace
 {
-    const juce::Colour curveOnNameColour { 0xff4cc4a6u };
-    const juce::Colour curveOffNameColour { 0xff9aa0a6u };
-
     /** Every how many ticks the preset and click libraries are listed (2 s). */
     constexpr int libraryPollTicks = 40;
-
-    /** The plain values the keytrack parameters go back to when KEYTRACK is switched off. */
-    constexpr std::pair<const char*, float> keytrackOffValues[] {
-        { "bendUp", 2.0f }, { "bendDown", 2.0f }, { "legato", 0.0f }, { "porta", 0.0f }, { "glide", 50.0f }
-    };
 
     /** The part of a name after its last "/". */
     juce::String lastPathPart (const juce::String& name)
@@ -80,9 +73,6 @@ void PelloryEditor::refreshKeytrackStrip()
     if (slide.targetHeight != target || (! slide.isTimerRunning() && stripHeight != target))
         slide.start (target);
 
-    if (! on)
-        for (const auto& [id, value] : keytrackOffValues)
-            processor.setParam (id, value);
 }
 
 void PelloryEditor::refreshNoteFlash()
@@ -138,7 +128,7 @@ void PelloryEditor::refreshState()
         if (on != knob->curveOn)
         {
             knob->curveOn = on;
-            knob->nameLabel.setColour (juce::Label::textColourId, on ? curveOnNameColour : curveOffNameColour);
+            knob->nameLabel.setColour (juce::Label::textColourId, on ? Theme::accent : Theme::dimText);
         }
     }
 

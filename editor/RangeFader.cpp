@@ -1,3 +1,4 @@
+#include "editor/HelpTexts.h"
 #include "editor/PluginEditor.h"
 #include "editor/PopupClick.h"
 #include "editor/Theme.h"
@@ -220,15 +221,15 @@ void PelloryEditor::RangeFader::paint (juce::Graphics& g)
     const auto cy = ((float) juce::jmax (getHeight(), 0) - 4.0f) / 2.0f;
     const auto yc = cy + 2.0f;
 
-    g.setColour (juce::Colour (0xff1b1d20));
+    g.setColour (Theme::field);
     g.fillRoundedRectangle (trackInset, cy - 1.0f, length, 6.0f, 3.0f);
 
     const auto xLow = xForFrequency (hpHz);
     const auto xHigh = xForFrequency (lpHz);
-    g.setColour (juce::Colour (0x8c4cc4a6));
+    g.setColour (Theme::passband);
     g.fillRoundedRectangle (xLow, cy, juce::jmax (xHigh - xLow, 0.0f), 4.0f, 2.0f);
 
-    g.setColour (juce::Colour (0xff3a3e44));
+    g.setColour (Theme::outline);
     g.fillRect (trackInset, cy + 1.5f, length, 1.0f);
 
     const auto font = Theme::sans (9.5f, juce::Font::bold);
@@ -241,12 +242,12 @@ void PelloryEditor::RangeFader::paint (juce::Graphics& g)
         const auto curve = curveOn[handle];
 
         const juce::Rectangle<float> body (x - 3.0f, yc - 9.0f, 6.0f, 18.0f);
-        g.setColour (juce::Colour (curve ? 0xff4cc4a6 : (off ? 0xff8a8f96 : 0xffe8eaed)));
+        g.setColour (curve ? Theme::accent : (off ? Theme::offHandle : Theme::text));
         g.fillRoundedRectangle (body, 2.0f);
 
         if (dragging == handle || hover == handle)
         {
-            g.setColour (juce::Colour (0xff4cc4a6));
+            g.setColour (Theme::accent);
             g.drawRoundedRectangle (body, 2.0f, 1.0f);
         }
 
@@ -256,17 +257,15 @@ void PelloryEditor::RangeFader::paint (juce::Graphics& g)
         boxX = boxX < 0.0f ? 0.0f : juce::jmin (boxX, width - boxWidth);
         const juce::Rectangle<float> box (boxX, handle == 0 ? yc + 12.0f : yc - 26.0f, boxWidth, 14.0f);
 
-        g.setColour (juce::Colour (curve ? 0xff4cc4a6 : (off ? 0xff2e3136 : 0xff3a3e44)));
+        g.setColour (curve ? Theme::accent : (off ? Theme::panel : Theme::outline));
         g.fillRoundedRectangle (box, 3.0f);
 
-        g.setColour (juce::Colour (curve ? 0xff10231c : (off ? 0xff9aa0a6 : 0xffe8eaed)));
+        g.setColour (curve ? Theme::onAccent : (off ? Theme::dimText : Theme::text));
         g.drawText (text, box.toNearestInt(), juce::Justification::centred, true);
     }
 }
 
 juce::String PelloryEditor::RangeFader::getTooltip()
 {
-    return "LOW CUT / HIGH CUT of the whole kick: drag the left handle for the low cut and the right "
-           "handle for the high cut. The outer ends mean OFF; double-click a handle to switch it OFF. "
-           "Clicking a handle shows its curve over the kick. Right-click a handle for its slope.";
+    return HelpTexts::rangeFaderTip;
 }

@@ -61,6 +61,11 @@ juce::Font Theme::sans (float height, int styleFlags)
     return requested;
 }
 
+juce::Font Theme::caption()
+{
+    return sans (10.5f, juce::Font::bold).withExtraKerningFactor (0.12f);
+}
+
 juce::Font Theme::wordmark()
 {
     const auto requested = juce::Font (faceName, 15.0f, juce::Font::plain)

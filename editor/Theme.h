@@ -18,6 +18,9 @@ namespace Theme
     */
     juce::Font sans (float height, int styleFlags);
 
+    /** The captions' font: the text face at 10.5 px, bold, extra kerning factor 0.12. */
+    juce::Font caption();
+
     /** The header title font: the text face at 15 px, typeface style "Thin", extra kerning
         factor 0.4. Where the system has no "Helvetica Neue", the embedded Liberation Sans
         Regular stands in.
@@ -48,4 +51,21 @@ namespace Theme
     inline const juce::Colour knobTop          { 0xff43474eu }; ///< top of the knob body gradient
     inline const juce::Colour knobBottom       { 0xff26292du }; ///< bottom of the knob body gradient
     inline const juce::Colour knobOutline      { 0xff141619u }; ///< knob body outline
+
+    // Further tones and the translucent forms of the palette, named where they are drawn.
+    inline const juce::Colour keyHover         { 0xffd0d3d8u }; ///< a white key under the mouse
+    inline const juce::Colour homeKeyText      { 0xff368c76u }; ///< the home key's name on the keyboard
+    inline const juce::Colour offHandle        { 0xff8a8f96u }; ///< a range fader handle at its OFF end
+    inline const juce::Colour accentBorder     { 0xcc4cc4a6u }; ///< tooltip border, title dot, notice outline
+    inline const juce::Colour pillOn           { 0xe64cc4a6u }; ///< a pill switch when on
+    inline const juce::Colour faderFill        { 0xd94cc4a6u }; ///< vertical fader fill
+    inline const juce::Colour passband         { 0x8c4cc4a6u }; ///< the range fader's passband
+    inline const juce::Colour helpSwitchHover  { 0xe69aa0a6u }; ///< help switch under the mouse
+    inline const juce::Colour noteText         { 0xcc9aa0a6u }; ///< explanatory notes on a card
+    inline const juce::Colour versionText      { 0xb29aa0a6u }; ///< the footer's version line
+    inline const juce::Colour helpSwitchIdle   { 0x999aa0a6u }; ///< help switch at rest
+    inline const juce::Colour scaleDot         { 0x8c9aa0a6u }; ///< scale dots of a knob
+    inline const juce::Colour disabledArrow    { 0x809aa0a6u }; ///< undo and redo arrows when disabled
+    inline const juce::Colour faderTrack       { 0x739aa0a6u }; ///< vertical fader track
+    inline const juce::Colour dimOverlay       { 0x8c000000u }; ///< dims the window behind the import card
 }

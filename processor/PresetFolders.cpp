@@ -341,6 +341,14 @@ const juce::String& PresetFolders::presetDirProblem()
     return choice().problem;
 }
 
+void PresetFolders::forgetChoice()
+{
+    auto& c = choice();
+    const juce::ScopedLock sl (c.lock);
+    c.chosen = juce::File();
+    c.problem.clear();
+}
+
 juce::File PresetFolders::clickDirectory()
 {
     const auto folder = presetDirectory().getChildFile ("Clicks");

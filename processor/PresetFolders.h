@@ -130,6 +130,10 @@ public:
     */
     static const juce::String& presetDirProblem();
 
+    /** Forgets the remembered choice and its problems, so the next presetDirectory() searches
+        the candidates again (for tests that change the home folder within one process). */
+    static void forgetChoice();
+
     /** The click folder: presetDirectory()/"Clicks", created when missing. */
     static juce::File clickDirectory();
 };

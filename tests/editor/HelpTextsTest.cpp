@@ -14,8 +14,8 @@ TEST (HelpTexts, SpotCheckedTextsAreWordForWord)
         const char* text;
     } cases[] = {
         { Control::initButton, "INIT: start a clean kick (one sine on C1 with an empty click to draw in). Resets everything, including the undo history." },
-        { Control::undoButton, "Undo (cmd+Z)" },
-        { Control::redoButton, "Redo (cmd+shift+Z)" },
+        { Control::undoButton, "Undo (Ctrl+Z)" },
+        { Control::redoButton, "Redo (Ctrl+Shift+Z)" },
         { Control::presetPrevButton, "Previous preset" },
         { Control::clickNextButton, "Next click" },
         { Control::exportButton, "Click: save as WAV.  Drag: drop straight into your DAW." },
@@ -59,6 +59,17 @@ TEST (HelpTexts, HintTipAndToastTexts)
     EXPECT_STREQ (HelpTexts::helpHintBody, "Hold the mouse still on any control for a short explanation. The ? switches it off.");
     EXPECT_STREQ (HelpTexts::lockTipTitle, "THIS POINT IS PHASE LOCKED");
     EXPECT_STREQ (HelpTexts::lockTipBody,
-                  "An imported kick has a phase lock on every cycle, so it stays an exact copy. To reshape the pitch freely, take the locks off first: select the points (Cmd+A = all), right-click and choose Phase lock.");
+                  "An imported kick has a phase lock on every cycle, so it stays an exact copy. To reshape the pitch freely, take the locks off first: select the points (Ctrl+A = all), right-click and choose Phase lock.");
     EXPECT_STREQ (HelpTexts::helpOffToast, "HELP OFF (THE ? TOP RIGHT SWITCHES IT BACK ON)");
+}
+
+// On Linux the command key is Ctrl: no text names the Mac's.
+TEST (HelpTexts, KeysAreNamedAsOnLinux)
+{
+    juce::StringArray texts { HelpTexts::helpHintBody, HelpTexts::lockTipBody };
+    for (auto control : HelpTexts::allControls())
+        texts.add (HelpTexts::textFor (control));
+
+    for (const auto& text : texts)
+        EXPECT_FALSE (text.containsIgnoreCase ("cmd") || text.containsIgnoreCase ("command")) << text;
 }

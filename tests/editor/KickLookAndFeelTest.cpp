@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/ScopedHome.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,42 @@ TEST (KickLookAndFeel, TheWindowWearsItAndEveryChildInheritsIt)
         EXPECT_EQ (&child->getLookAndFeel(), lookAndFeel);
 
     EXPECT_EQ (editor->findColour (juce::ResizableWindow::backgroundColourId).getARGB(), 0xff26282cu);
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+// A label is drawn with the font the look-and-feel gives it: each caption's own size and weight
+// must come through, not one plain font for all.
+TEST (KickLookAndFeel, LabelsAreDrawnInTheirOwnFonts)
+{
+    ScopedHome home ("lnf-");
+    PelloryProcessor processor;
+    std::unique_ptr<PelloryEditor> editor (dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    auto& e = *editor;
+
+    struct Case { const char* what; juce::Label& label; float height; bool bold; float kerning; };
+    const Case cases[] {
+        { "knob name", e.oscDriveKnob.nameLabel, 10.5f, true, 0.12f },
+        { "knob value", e.oscDriveKnob.valueLabel, 12.0f, false, 0.0f },
+        { "SHAPE name", e.eqShapeKnob.nameLabel, 9.5f, true, 0.1f },
+        { "SHAPE value", e.eqShapeKnob.valueLabel, 10.5f, false, 0.0f },
+        { "ROOT", e.rootCaption, 10.5f, true, 0.12f },
+        { "LENGTH", e.lengthCaption, 10.5f, true, 0.12f },
+        { "PUNCH", e.punchFader.label, 8.5f, true, 0.1f },
+        { "GLIDE", e.keyBar.glideCaption, 9.0f, false, 0.0f },
+        { "CROSSOVER", e.importPanel.crossoverLabel, 10.5f, true, 0.12f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto font = c.label.getLookAndFeel().getLabelFont (c.label);
+        EXPECT_FLOAT_EQ (font.getHeight(), c.height);
+        EXPECT_EQ (font.isBold(), c.bold);
+        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), c.kerning);
+    }
 
     processor.editorBeingDeleted (editor.get());
     editor.reset();

@@ -1,6 +1,8 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetFolders.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +37,20 @@ namespace
         "Prog Kick", "Sign Kick", "Stoffige Kick", "Vintage Kick", "Wanna Kick",
     };
 
-    /** A processor and its window in a home folder of the test's own. */
+    /** Makes the process choose its preset folder again, in the home folder of the moment. */
+    struct FreshFolderChoice
+    {
+        FreshFolderChoice() { PresetFolders::forgetChoice(); }
+    };
+
+    /** A processor and its window in a home folder of the test's own, with the preset folder
+        chosen in it (whatever an earlier test of this process chose). */
     struct BoxesRig
     {
         BoxesRig() : home ("boxes-") {}
 
         ScopedHome home;
+        FreshFolderChoice freshChoice;
         PelloryProcessor processor;
         PelloryEditor editor { processor };
     };
@@ -389,4 +399,84 @@ TEST (PluginEditorBoxes, AFolderThatCannotBeMadeIsReported)
     rig.editor.showFolder (blocker.getChildFile ("Sub"));
     EXPECT_EQ (rig.editor.getToastText(),
                "CANNOT CREATE THE FOLDER: " + blocker.getChildFile ("Sub").getFullPathName().toUpperCase());
+}
+
+// A preset or click that does not load says so, with its name and why.
+TEST (PluginEditorBoxes, APresetOrClickThatDoesNotLoadShowsWhy)
+{
+    BoxesRig rig;
+    auto& editor = rig.editor;
+    auto& processor = rig.processor;
+
+    ASSERT_EQ (processor.savePreset ("Mine/Broken"), "");
+    ASSERT_EQ (processor.saveClickToLibrary ("Snaps/Tight"), "");
+    ASSERT_TRUE (PelloryProcessor::presetDirectory().getChildFile ("Mine/Broken.qvpreset").replaceWithText ("not a preset"));
+    ASSERT_TRUE (PelloryProcessor::clickDirectory().getChildFile ("Snaps/Tight.wav").replaceWithText ("not audio"));
+    const auto text = PelloryProcessor::presetDirectory().getChildFile ("notes.txt");
+    ASSERT_TRUE (text.replaceWithText ("not audio"));
+    editor.refreshPresetBox();
+    editor.refreshClickBox();
+    processor.loadFactoryClick ("Click 2");
+    const auto presetBefore = processor.presetName;
+
+    struct Case { std::function<void()> act; const char* toast; };
+    const Case cases[] {
+        { [&] { editor.presetChosen (editor.presetNames.indexOf ("Mine/Broken") + 1); },
+          "CANNOT LOAD THE PRESET BROKEN: NOT A READABLE PRESET FILE" },
+        { [&] { editor.clickChosen (1000); }, "CANNOT LOAD THE CLICK TIGHT: NOT A READABLE AUDIO FILE" },
+        { [&] { editor.clickFileChosen (text); }, "CANNOT READ NOTES.TXT" },
+    };
+
+    for (const auto& c : cases)
+    {
+        editor.showToast ({});
+        c.act();
+        EXPECT_EQ (editor.getToastText(), c.toast);
+    }
+
+    // A user click whose file went away since the box was filled.
+    PelloryProcessor::clickDirectory().getChildFile ("Snaps/Tight.wav").deleteFile();
+    editor.clickChosen (1000);
+    EXPECT_EQ (editor.getToastText(), "CANNOT LOAD THE CLICK TIGHT: IT IS NO LONGER IN THE LIBRARY");
+
+    EXPECT_EQ (processor.presetName, presetBefore);
+    EXPECT_EQ (processor.clickName, "Click 2");
+}
+
+// Opening a folder runs the opener on the path as one argument: no shell ever reads the name,
+// so quotes, blanks, "$(...)" and a leading dash in it are only characters.
+TEST (PluginEditorBoxes, AFolderIsOpenedWithItsPathAsOneArgumentAndNoShell)
+{
+    BoxesRig rig;
+    const auto scratch = makeScratchFolder ("boxes-open-folder");
+    const auto record = scratch.getChildFile ("record.txt");
+    const auto marker = scratch.getChildFile ("marker");
+
+    // A stand-in for xdg-open that writes down how many arguments it got and each of them.
+    const auto stub = scratch.getChildFile ("opener.sh");
+    ASSERT_TRUE (stub.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record.getFullPathName() + "'\n",
+                                       false, false, "\n"));
+    ASSERT_TRUE (stub.setExecutePermission (true));
+
+    const juce::String previousOpener = PelloryEditor::folderOpener;
+    PelloryEditor::folderOpener = stub.getFullPathName();
+
+    // A shell reading this name would create the marker in its working folder.
+    const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (scratch.setAsCurrentWorkingDirectory());
+
+    const auto folder = scratch.getChildFile ("-x \"q\" 'a' $(touch marker) ; `touch marker`");
+    rig.editor.showFolder (folder);
+
+    for (int i = 0; i < 100 && ! record.existsAsFile(); ++i)
+        juce::Thread::sleep (20);
+    juce::Thread::sleep (100);
+
+    previousDirectory.setAsCurrentWorkingDirectory();
+    PelloryEditor::folderOpener = previousOpener;
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (rig.editor.getToastText(), "FOLDER: " + folder.getFullPathName());
+    EXPECT_EQ (record.loadFileAsString(), "1\n" + folder.getFullPathName() + "\n");
+    EXPECT_FALSE (marker.exists()) << "a shell ran the folder's name";
 }

@@ -177,3 +177,50 @@ TEST (PluginEditorDragDrop, ATextNamingAFileDropsThatFileAndTheSaveDialogCopiesT
     e.exportButton.saveChosenFile (juce::File());
     EXPECT_TRUE (chosen.existsAsFile());
 }
+
+// The save dialog's answer is written beside the chosen file and renamed onto it: what cannot
+// be replaced stays as it was, and the toast says why.
+TEST (PluginEditorDragDrop, TheSaveDialogReplacesTheFileWholeOrLeavesItAndSaysWhy)
+{
+    DropWindow w;
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+
+    const auto leftovers = [&w]
+    {
+        return w.folder.findChildFiles (juce::File::findFilesAndDirectories, true, ".tolvane-saving-*").size();
+    };
+
+    // A folder in the place of the chosen file, and a chosen file inside something that is no folder.
+    const auto folderInTheWay = w.folder.getChildFile ("Taken.wav");
+    ASSERT_TRUE (folderInTheWay.createDirectory());
+    ASSERT_TRUE (folderInTheWay.getChildFile ("keep.txt").replaceWithText ("keep"));
+    const auto plainFile = w.folder.getChildFile ("plain");
+    ASSERT_TRUE (plainFile.replaceWithText ("x"));
+
+    struct Case { juce::File chosen; const char* toastStart; };
+    const Case cases[] {
+        { folderInTheWay, "EXPORT FAILED: CANNOT REPLACE " },
+        { plainFile.getChildFile ("Kick.wav"), "EXPORT FAILED: CANNOT WRITE TO " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen.getFullPathName());
+        const auto message = e.exportButton.saveChosenFile (c.chosen);
+        EXPECT_TRUE (message.startsWith (c.toastStart)) << message;
+        EXPECT_EQ (e.getToastText(), message);
+        EXPECT_EQ (leftovers(), 0);
+    }
+
+    EXPECT_TRUE (folderInTheWay.isDirectory());
+    EXPECT_EQ (folderInTheWay.getChildFile ("keep.txt").loadFileAsString(), "keep");
+    EXPECT_EQ (plainFile.loadFileAsString(), "x");
+
+    // Success replaces the file whole and leaves nothing beside it.
+    const auto chosen = w.folder.getChildFile ("Export.wav");
+    ASSERT_TRUE (chosen.replaceWithText (juce::String::repeatedString ("old ", 100000)));
+    EXPECT_EQ (e.exportButton.saveChosenFile (chosen), "");
+    EXPECT_EQ (chosen.getSize(), w.processor.exportToWav (-1).getSize());
+    EXPECT_EQ (leftovers(), 0);
+}

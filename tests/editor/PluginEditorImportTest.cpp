@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
     constexpr double rate = 44100.0;
@@ -90,7 +93,8 @@ TEST (PluginEditorImport, EachChoiceOfThePanelImportsTheFileAndSetsTheMode)
         EXPECT_EQ (e.importPanel.title, "IMPORT");
         EXPECT_EQ (e.importPanel.subtitle, c.name + juce::String (".wav"));
         EXPECT_EQ (e.importPanel.sampleButton.getButtonText(), "SAMPLE");
-        EXPECT_EQ (e.importPanel.crossoverValue.getText(), "900 Hz");
+        EXPECT_EQ (e.importPanel.crossoverValue.getText(), "901 Hz") << "rounded to the nearest";
+        EXPECT_TRUE (e.importPanel.samplerToggle.isVisible()) << "the sampler import is offered";
         EXPECT_FALSE (e.importPanel.samplerToggle.getToggleState());
         EXPECT_TRUE (e.importPanel.crossover.isEnabled());
 
@@ -114,7 +118,9 @@ TEST (PluginEditorImport, EachChoiceOfThePanelImportsTheFileAndSetsTheMode)
     }
 }
 
-TEST (PluginEditorImport, AFailedImportShowsItsReasonAndChangesNothingButTheCrossover)
+// A failed import changes nothing, the crossover included: a moved importSplit would make the
+// next update split the loaded SAMPLE kick again at the new value.
+TEST (PluginEditorImport, AFailedImportShowsItsReasonAndChangesNothing)
 {
     struct Case
     {
@@ -134,6 +140,14 @@ TEST (PluginEditorImport, AFailedImportShowsItsReasonAndChangesNothingButTheCros
         ImportWindow w;
         auto& e = *w.editor;
 
+        // A SAMPLE kick split at 600 Hz, which follows its crossover.
+        e.openImportPanel (writeKick (juce::String ("loaded-") + c.name));
+        e.importPanel.setCrossover (600.0);
+        e.applyImportPanel (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        ASSERT_EQ (e.getToastText(), "");
+        ASSERT_EQ (w.choice(), 0);
+
         auto file = makeScratchFolder (juce::String ("import-panel-") + c.name).getChildFile (c.name + juce::String (".wav"));
         if (c.write)
         {
@@ -144,22 +158,22 @@ TEST (PluginEditorImport, AFailedImportShowsItsReasonAndChangesNothingButTheCros
 
         const auto undoBefore = w.processor.undoStack.size();
         const auto pitchBefore = pitchPoints (w.processor);
-        const auto choiceBefore = w.choice();
         const auto lengthBefore = w.plain ("length");
+        const auto* sourceBefore = w.processor.sourceSample.load().get();
 
         e.openImportPanel (file);
-        e.importPanel.setCrossover (450.0);
+        e.importPanel.setCrossover (1200.0);
         e.importPanel.synthButton.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
 
         EXPECT_EQ (e.getToastText(), c.toast);
         EXPECT_FALSE (e.importPanel.isVisible());
-        EXPECT_EQ (w.choice(), choiceBefore);
+        EXPECT_EQ (w.choice(), 0);
         EXPECT_EQ (w.processor.undoStack.size(), undoBefore);
         EXPECT_EQ (pitchPoints (w.processor), pitchBefore);
         EXPECT_EQ (w.plain ("length"), lengthBefore);
-        EXPECT_EQ (w.processor.sourceSample.load(), nullptr);
-        EXPECT_NEAR (w.plain ("importSplit"), 450.0f, 0.5f) << "stored before importing, also when it fails";
+        EXPECT_EQ (w.processor.sourceSample.load().get(), sourceBefore);
+        EXPECT_NEAR (w.plain ("importSplit"), 600.0f, 0.5f);
     }
 }
 
@@ -359,4 +373,32 @@ TEST (PluginEditorImport, TheDrawNoticeShowsOncePerEntryUntilSwitchedOffForGood)
     editor->showDrawNotice();
     EXPECT_FALSE (editor->drawNotice.isVisible()) << "switched off in the state, also for a new window";
     processor.editorBeingDeleted (editor.get());
+}
+
+// OK, CANCEL and RESET of the draw notice and the INIT box must read as buttons, not as text on
+// the card.
+TEST (PluginEditorImport, TheNoticeButtonsHaveAFaceOfTheirOwn)
+{
+    ImportWindow w;
+    auto& e = *w.editor;
+
+    for (auto* notice : { &e.drawNotice, &e.initConfirm })
+    {
+        notice->setVisible (true);
+        const auto image = notice->createComponentSnapshot (notice->getLocalBounds());
+        const auto card = image.getPixelAt (4, notice->getHeight() / 2);
+
+        for (auto* button : { &notice->okButton, &notice->cancelButton })
+        {
+            if (! button->isVisible())
+                continue;
+
+            SCOPED_TRACE (button->getButtonText());
+            const auto face = image.getPixelAt (button->getX() + 4, button->getBounds().getCentreY());
+            const int contrast = std::max ({ std::abs (face.getRed() - card.getRed()),
+                                             std::abs (face.getGreen() - card.getGreen()),
+                                             std::abs (face.getBlue() - card.getBlue()) });
+            EXPECT_GE (contrast, 10) << face.toString() << " on " << card.toString();
+        }
+    }
 }

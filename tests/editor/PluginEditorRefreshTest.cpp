@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -161,20 +162,77 @@ TEST (PluginEditorRefresh, KeytrackOffResetsTheKeyParametersAndTheStripSlides)
     EXPECT_EQ (e.getHeight(), PelloryEditor::baseHeight + PelloryEditor::KeyBar::openHeight);
     EXPECT_FALSE (e.slide.isTimerRunning());
 
+    // Key tracking switched off by anything but its button (automation, a preset, undo, a
+    // restored state) closes the strip and keeps the key settings.
     w.processor.setParam ("keytrack", 0.0f);
     w.tick();
 
     EXPECT_FALSE (e.keytrackShown);
     EXPECT_EQ (e.slide.targetHeight, 0);
-    for (const auto& [id, value] : { std::pair<const char*, float> { "bendUp", 2.0f }, { "bendDown", 2.0f },
-                                     { "legato", 0.0f }, { "porta", 0.0f }, { "glide", 50.0f } })
-        EXPECT_FLOAT_EQ (w.plain (id), value) << id;
+    EXPECT_FLOAT_EQ (w.plain ("legato"), 1.0f);
+    EXPECT_FLOAT_EQ (w.plain ("glide"), 200.0f);
+    EXPECT_FLOAT_EQ (w.plain ("bendUp"), 12.0f);
 
     e.slide.startMs -= 1000.0;
     e.slide.timerCallback();
     EXPECT_EQ (e.stripHeight, 0);
     EXPECT_EQ (e.getHeight(), PelloryEditor::baseHeight);
     EXPECT_FALSE (e.keyBar.isVisible());
+}
+
+// An idle window costs its 50 ms refresh alone: the strip's 33 ms polls run only while it is open.
+TEST (PluginEditorRefresh, TheStripPollsOnlyWhileItIsOpen)
+{
+    RefreshWindow w;
+    auto& e = *w.editor;
+
+    w.tick();
+    EXPECT_FALSE (e.keyBar.isPolling());
+    EXPECT_FALSE (e.slide.isTimerRunning());
+
+    w.processor.setParam ("keytrack", 1.0f);
+    w.tick();
+    EXPECT_TRUE (e.keyBar.isPolling());
+    EXPECT_TRUE (e.keyBar.bend.isFollowingEngine());
+
+    w.processor.setParam ("keytrack", 0.0f);
+    w.tick();
+    EXPECT_TRUE (e.keyBar.isPolling()) << "still open while it slides shut";
+    e.slide.startMs -= 1000.0;
+    e.slide.timerCallback();
+    EXPECT_FALSE (e.keyBar.isVisible());
+    EXPECT_FALSE (e.keyBar.isPolling());
+    EXPECT_FALSE (e.slide.isTimerRunning());
+}
+
+// KEYTRACK's own click off resets the key settings, inside the undo step its press recorded.
+TEST (PluginEditorRefresh, KeytrackClickedOffResetsTheKeySettingsAsOneUndoStep)
+{
+    RefreshWindow w;
+    auto& e = *w.editor;
+
+    const std::pair<const char*, float> held[] { { "bendUp", 12.0f }, { "bendDown", 7.0f }, { "legato", 1.0f },
+                                                 { "porta", 1.0f }, { "glide", 200.0f } };
+    w.processor.setParam ("keytrack", 1.0f);
+    for (const auto& [id, value] : held)
+        w.processor.setParam (id, value);
+    w.tick();
+    w.processor.undoStack.clear();
+
+    e.mouseDown (SyntheticMouse::at (e.keytrackButton, 5.0f, 5.0f));
+    e.keytrackButton.setToggleState (false, juce::sendNotificationSync);
+    w.tick();
+
+    EXPECT_FLOAT_EQ (w.plain ("keytrack"), 0.0f);
+    for (const auto& [id, value] : { std::pair<const char*, float> { "bendUp", 2.0f }, { "bendDown", 2.0f },
+                                     { "legato", 0.0f }, { "porta", 0.0f }, { "glide", 50.0f } })
+        EXPECT_FLOAT_EQ (w.plain (id), value) << id;
+
+    ASSERT_EQ (w.processor.undoStack.size(), 1u);
+    w.processor.undo();
+    EXPECT_FLOAT_EQ (w.plain ("keytrack"), 1.0f);
+    for (const auto& [id, value] : held)
+        EXPECT_FLOAT_EQ (w.plain (id), value) << id << " after undo";
 }
 
 TEST (PluginEditorRefresh, TheNoteFlashFadesOverSixHundredMilliseconds)

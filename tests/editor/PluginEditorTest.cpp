@@ -2,12 +2,16 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/CurveFixtures.h"
+#include "tests/support/KickSignals.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/SyntheticMouse.h"
+#include "tests/support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <tuple>
 
@@ -132,8 +136,11 @@ namespace
                                   SyntheticMouse::drag (curves, x, 20.0f, x, 20.0f - (float) ((v - now) * 4.0));
                               } });
 
-        // The crossover: the import panel shows importSplit when it opens, and a choice stores its
-        // crossover before importing, also when the import then fails (no file here).
+        // The crossover: the import panel shows importSplit when it opens, and an import that
+        // succeeds keeps the crossover it was made with (the sampler import, the quickest).
+        const auto kickFile = makeScratchFolder ("window-bindings").getChildFile ("kick.wav");
+        EXPECT_TRUE (TestAudioFiles::write (kickFile, KickSignals::SweptKick {}.render (44100.0, 7), 44100.0));
+
         bindings.push_back ({ "importSplit",
                               [&e]
                               {
@@ -141,10 +148,11 @@ namespace
                                   e.importPanel.setVisible (false);
                                   return e.importPanel.crossover.getValue();
                               },
-                              [&e] (double v)
+                              [&e, kickFile] (double v)
                               {
-                                  e.openImportPanel (juce::File());
+                                  e.openImportPanel (kickFile);
                                   e.importPanel.setCrossover (v);
+                                  e.importPanel.samplerToggle.setToggleState (true, juce::sendNotificationSync);
                                   e.applyImportPanel (0);
                               } });
 
@@ -346,6 +354,36 @@ TEST (PluginEditor, WindowScaleIsTheEditorScaleFactorAndPersistsOnlyFromTheMenu)
         EXPECT_EQ (w.editor->getTransform(), juce::AffineTransform::scale (expected));
         EXPECT_DOUBLE_EQ ((double) w.processor.parameters.state.getProperty ("guiScale"), stored) << "opening writes nothing";
     }
+}
+
+// A VST3 host sets its own scale on the window right after creating it; the stored window scale
+// must survive that and ride on top of it, also when the menu changes it later.
+TEST (PluginEditor, TheHostsScaleMultipliesTheWindowScale)
+{
+    OpenWindow w;
+    w.processor.editorBeingDeleted (w.editor.get());
+    w.editor.reset();
+    w.processor.parameters.state.setProperty ("guiScale", 1.25, nullptr);
+    w.editor.reset (dynamic_cast<PelloryEditor*> (w.processor.createEditorIfNeeded()));
+    auto& e = *w.editor;
+
+    struct Step { std::function<void()> act; float transform; const char* what; };
+    const Step steps[] {
+        { [&] { e.setScaleFactor (1.0f); }, 1.25f, "the host's 1 keeps the stored 125 %" },
+        { [&] { e.setScaleFactor (2.0f); }, 2.5f, "a host at 200 %" },
+        { [&] { e.applyScaleChoice (50); }, 1.0f, "the menu's 50 % on that host" },
+        { [&] { e.setScaleFactor (std::nanf ("")); }, 0.5f, "a host factor that is no number counts as 1" },
+        { [&] { e.setScaleFactor (-3.0f); }, 0.5f, "so does a negative one" },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.act();
+        EXPECT_EQ (e.getTransform(), juce::AffineTransform::scale (step.transform)) << step.what;
+        EXPECT_EQ (e.getWidth(), PelloryEditor::windowWidth) << step.what;
+    }
+
+    EXPECT_EQ (e.scaleButton.getButtonText(), "50%");
 }
 
 TEST (PluginEditor, RegionBoxStoresTypedBoundaries)

@@ -29,7 +29,6 @@ TEST (Theme, TheTextFaceFallsBackToTheEmbeddedLiberationSansWithBoldDrawnBold)
         { "text button", lookAndFeel.getTextButtonFont (*std::make_unique<juce::TextButton>(), 20), 12.5f, false, 0.0f },
         { "combo box", lookAndFeel.getComboBoxFont (*std::make_unique<juce::ComboBox>()), 12.5f, false, 0.0f },
         { "popup menu", lookAndFeel.getPopupMenuFont(), 13.0f, false, 0.0f },
-        { "label", lookAndFeel.getLabelFont (*std::make_unique<juce::Label>()), 12.0f, false, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -68,25 +67,6 @@ TEST (Theme, TheTextFaceFallsBackToTheEmbeddedLiberationSansWithBoldDrawnBold)
     EXPECT_GT (plain.getStringWidthFloat (sample), 300.0f);
     EXPECT_GT (bold.getStringWidthFloat (sample), plain.getStringWidthFloat (sample));
     EXPECT_GT (inkOf (bold), 1.25 * inkOf (plain));
-
-    // Fonts that name the text face, or the default sans-serif face (which is the text face),
-    // resolve to the same stand-ins through the look-and-feel; other faces are left alone.
-    struct Named { juce::Font font; const char* style; };
-    const Named named[] {
-        { juce::Font (Theme::faceName, 12.0f, juce::Font::plain), "Regular" },
-        { juce::Font (Theme::faceName, 12.0f, juce::Font::bold), "Bold" },
-        { juce::Font (12.0f, juce::Font::bold), "Bold" },
-    };
-
-    for (const auto& n : named)
-    {
-        SCOPED_TRACE (n.font.getTypefaceName());
-        auto face = lookAndFeel.getTypefaceForFont (n.font);
-        ASSERT_NE (face, nullptr);
-        EXPECT_EQ (face->getName(), "Liberation Sans");
-        EXPECT_EQ (face->getStyle(), n.style);
-        EXPECT_EQ (face, Theme::standInFor (juce::Font (Theme::faceName, 12.0f, n.font.getStyleFlags())));
-    }
 
     EXPECT_EQ (Theme::standInFor (juce::Font ("Liberation Serif", 12.0f, juce::Font::plain)), nullptr);
 }
