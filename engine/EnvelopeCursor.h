@@ -2,6 +2,8 @@
 
 #include "engine/Envelope.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -16,7 +18,17 @@ class EnvelopeCursor
 {
 public:
     explicit EnvelopeCursor (const Envelope& e) noexcept
-        : points (e.points), isPitch (e.kind == 0) {}
+        : points (e.points), isPitch (e.kind == 0)
+    {
+        flat = ! isPitch;
+
+        for (std::size_t k = 1; flat && k < points.size(); ++k)
+            flat = points[k].v == points.front().v;
+    }
+
+    /** True for a curve other than the pitch curve whose points all hold one value (or that has
+        none): it gives that value, valueAt (0), at every time. */
+    [[nodiscard]] bool isConstant() const noexcept { return flat; }
 
     /** Where time t falls on the curve: before the first point (segment 0, the first point's
         value), after the last point (segment = number of points, the last value), or on the
@@ -28,7 +40,7 @@ public:
     };
 
     /** Where t falls; t must not be below the previous call's t. */
-    Place locate (float t) noexcept
+    forcedinline Place locate (float t) noexcept
     {
         const auto n = points.size();
 
@@ -38,10 +50,16 @@ public:
         if (t >= points.back().t)
             return { n, 0.0f };
 
-        if (index == 0 || points[index].t < t)
+        if (index == 0)
         {
-            index = std::max<std::size_t> (index, 1);
-
+            // The first segment entered is searched for, the later ones walked to.
+            const auto it = std::lower_bound (points.begin() + 1, points.end() - 1, t,
+                                              [] (const EnvelopePoint& p, float time) { return p.t < time; });
+            index = (std::size_t) (it - points.begin());
+            enterSegment();
+        }
+        else if (points[index].t < t)
+        {
             while (index < n - 1 && points[index].t < t)
                 ++index;
 
@@ -54,7 +72,7 @@ public:
     }
 
     /** The curve's value at normalised time t; t must not be below the previous call's t. */
-    float valueAt (float t) noexcept
+    forcedinline float valueAt (float t) noexcept
     {
         const auto place = locate (t);
 
@@ -67,11 +85,32 @@ public:
         return segment.valueAt (place.u);
     }
 
+    /** exp (x) - 1 in single precision, within 3e-7 of it relative to the result and several
+        times cheaper than std::expm1 (float): a Taylor polynomial of degree 9 below |x| = 0.5
+        (truncation error below 3e-10), exp (x) - 1 above, where the result is at least 0.39 in
+        size, so exp's rounding stays below 2e-7 of it. */
+    static forcedinline float expMinusOne (float x) noexcept
+    {
+        if (std::abs (x) < 0.5f)
+            return x * (1.0f + x * (1.0f / 2.0f + x * (1.0f / 6.0f + x * (1.0f / 24.0f + x * (1.0f / 120.0f
+                     + x * (1.0f / 720.0f + x * (1.0f / 5040.0f + x * (1.0f / 40320.0f + x * (1.0f / 362880.0f)))))))));
+
+        return std::exp (x) - 1.0f;
+    }
+
     /** One segment's interpolation: its end values on the interpolation scale (ln Hz on a pitch
         curve) and its shape. Depends on the two points' values and tension only, not on their
-        times. */
+        times. Every constant is worked out here, once per segment.
+
+        The shape is s(u) = expm1 (k u) / expm1 (k) for the exponent k = +-6 times the tension.
+        For a steep rise (k above steepExponent, where expm1 (k) nears the float range) the
+        same fraction is taken as (exp (k (u - 1)) - exp (-k)) / (1 - exp (-k)), which cannot
+        overflow, so any finite tension gives values between the end points. */
     struct Segment
     {
+        /** The exponent above which the overflow-free form of the shape is used. */
+        static constexpr float steepExponent = 80.0f;
+
         float a = 0.0f, b = 0.0f, exponent = 0.0f, shapeDivisor = 1.0f;
         bool isShaped = false, isPitch = false;
 
@@ -86,26 +125,54 @@ public:
                 b = std::log (std::max (b, 1.0f));
             }
 
-            exponent = 6.0f * p0.c;
+            // Beyond 1e30 the shape is a step at either end already; the bound keeps k * 0
+            // a number when 6 * c overflows.
+            exponent = std::clamp (6.0f * p0.c, -1.0e30f, 1.0e30f);
 
             if (a < b)
                 exponent = -exponent;
 
             isShaped = std::abs (exponent) >= 1.0e-4f;
-            shapeDivisor = isShaped ? std::expm1 (exponent) : 1.0f;
+            isSteep = isShaped && exponent > steepExponent;
+
+            if (isSteep)
+            {
+                steepFloor = std::exp (-exponent);
+                shapeDivisor = 1.0f - steepFloor;
+            }
+            else
+            {
+                shapeDivisor = isShaped ? expMinusOne (exponent) : 1.0f;
+            }
+
+            // Equal end values: a + 0 * s for every finite s.
+            isFlat = a == b;
+            const float y = a + 0.0f;
+            flatValue = isPitch ? std::exp (y) : y;
         }
 
+        /** Whether the segment holds one value throughout (equal end values). */
+        [[nodiscard]] bool isConstant() const noexcept { return isFlat; }
+
         /** The value at the fraction u (0..1) of the segment. */
-        float valueAt (float u) const noexcept
+        forcedinline float valueAt (float u) const noexcept
         {
+            if (isFlat)
+                return flatValue;
+
             float s = u;
 
             if (isShaped)
-                s = std::expm1 (exponent * u) / shapeDivisor;
+                s = isSteep ? (std::exp (exponent * (u - 1.0f)) - steepFloor) / shapeDivisor
+                            : expMinusOne (exponent * u) / shapeDivisor;
 
             const float y = a + (b - a) * s;
             return isPitch ? std::exp (y) : y;
         }
+
+    private:
+        bool isSteep = false, isFlat = false;
+        float steepFloor = 0.0f, flatValue = 0.0f;
     };
 
 private:
@@ -121,6 +188,7 @@ private:
 
     const std::vector<EnvelopePoint>& points;
     const bool isPitch;
+    bool flat = false;
     std::size_t index = 0; // the segment's end point; 0 until the cursor enters a segment
     float startTime = 0.0f, duration = 1.0f;
     Segment segment;
