@@ -22,7 +22,7 @@ TEST (EnvelopeCursor, WalksToExactlyTheValuesOfValueAt)
         { "shaped pitch", makeCurve (0, { { 0.0f, 1200.0f, -0.55f }, { 0.06f, 140.0f, -0.35f }, { 0.22f, 50.0f, 0.7f }, { 1.0f, 45.0f, 0.0f } }) },
         { "rising pitch below 1 Hz", makeCurve (0, { { 0.1f, 0.2f, 0.8f }, { 0.4f, 300.0f, -1.0f }, { 1.3f, 60.0f, 0.0f } }) },
         { "amplitude with a step", makeCurve (1, { { 0.0f, 0.85f, 0.3f }, { 0.5f, 0.2f, 0.0f }, { 0.5f, 0.9f, -0.6f }, { 1.0f, 0.0f, 0.0f } }) },
-        { "steep tensions", makeCurve (1, { { 0.0f, 0.1f, 20.0f }, { 0.3f, 0.9f, -20.0f }, { 0.6f, 0.2f, 3.0e38f }, { 1.0f, 0.7f, 0.0f } }) },
+        { "steep tensions", makeCurve (1, { { 0.0f, 0.1f, -20.0f }, { 0.3f, 0.9f, 20.0f }, { 0.6f, 0.2f, -3.0e38f }, { 1.0f, 0.7f, 0.0f } }) },
         { "one point", makeCurve (1, { { 0.3f, 0.4f, 0.5f } }) },
         { "empty pitch", makeCurve (0, {}) },
         { "empty amplitude", makeCurve (1, {}) },
