@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Envelope.h"
+#include "engine/FastMath.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,10 +10,10 @@
 #include <vector>
 
 /** Evaluates a curve at times that never decrease, walking its segments instead of searching
-    them, with each segment's logarithms and shape divisor worked out once when the cursor enters
-    it. Gives exactly Envelope::valueAt's result for every t that is a number (the same operations
-    on the same types). The curve must not change while a cursor walks it; make a new cursor
-    after a change.
+    them, with each segment's logarithms, shape constants and (for equal end values) its one value
+    worked out once when the cursor enters it. Gives exactly Envelope::valueAt's result for every
+    t that is a number: valueAt evaluates its segment with the same Segment. The curve must not
+    change while a cursor walks it; make a new cursor after a change.
 */
 class EnvelopeCursor
 {
@@ -85,18 +86,8 @@ public:
         return segment.valueAt (place.u);
     }
 
-    /** exp (x) - 1 in single precision, within 3e-7 of it relative to the result and several
-        times cheaper than std::expm1 (float): a Taylor polynomial of degree 9 below |x| = 0.5
-        (truncation error below 3e-10), exp (x) - 1 above, where the result is at least 0.39 in
-        size, so exp's rounding stays below 2e-7 of it. */
-    static forcedinline float expMinusOne (float x) noexcept
-    {
-        if (std::abs (x) < 0.5f)
-            return x * (1.0f + x * (1.0f / 2.0f + x * (1.0f / 6.0f + x * (1.0f / 24.0f + x * (1.0f / 120.0f
-                     + x * (1.0f / 720.0f + x * (1.0f / 5040.0f + x * (1.0f / 40320.0f + x * (1.0f / 362880.0f)))))))));
-
-        return std::exp (x) - 1.0f;
-    }
+    /** exp (x) - 1 in single precision (see FastMath::expMinusOne), as the segments use it. */
+    static forcedinline float expMinusOne (float x) noexcept { return FastMath::expMinusOne (x); }
 
     /** One segment's interpolation: its end values on the interpolation scale (ln Hz on a pitch
         curve) and its shape. Depends on the two points' values and tension only, not on their
