@@ -1,6 +1,7 @@
 #include "engine/Tolvane.h"
 #include "engine/CycleSine.h"
 #include "engine/EnvelopeCursor.h"
+#include "engine/FastMath.h"
 #include "engine/FxChain.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ namespace
             : k (isSoft ? 12.0f * d : 12.0f * d + 1.0f),
               isIdentity (isSoft && ! (k > 0.001f)),
               isBlended (! isSoft && curveOn),
-              divisor (isIdentity ? 1.0f : std::tanh (k)),
+              divisor (isIdentity ? 1.0f : FastMath::tanh (k)),
               blend (juce::jmin (d / 0.02f, 1.0f))
         {
         }
@@ -65,7 +66,7 @@ namespace
             if (isIdentity)
                 return s;
 
-            const float y = std::tanh (k * s) / divisor;
+            const float y = FastMath::tanh (k * s) / divisor;
             return isBlended ? s + (y - s) * blend : y;
         }
 
