@@ -2,18 +2,34 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
 // Real-time factors: seconds of audio rendered per second of processing, reported as the rate
-// counter "realtime_x" (printed with a "/s" suffix; higher is better). The kick is the default one
-// as the plug-in plays it: default curves, every parameter at its default.
+// counter "realtime_x" (printed with a "/s" suffix; higher is better), and items per second as
+// samples per second. The kick is the default one as the plug-in plays it: default curves, every
+// parameter at its default. Beside it runs the floor: the same length of kick from a plain sinf
+// loop with exponential pitch and amplitude decay; the run ends with the one-shot's time as a
+// multiple of the floor's.
 
 namespace
 {
     constexpr double rate = 48000.0;
 
-    void reportRealtimeFactor (benchmark::State& state, double audioSecondsPerIteration)
+    void reportAudio (benchmark::State& state, int samplesPerIteration)
     {
-        state.counters["realtime_x"] = benchmark::Counter (audioSecondsPerIteration * (double) state.iterations(),
+        state.counters["realtime_x"] = benchmark::Counter ((double) samplesPerIteration / rate * (double) state.iterations(),
                                                            benchmark::Counter::kIsRate);
+        state.SetItemsProcessed ((int64_t) samplesPerIteration * (int64_t) state.iterations());
+    }
+
+    /** The default kick's one-shot length in samples: its 600 ms and 50 ms more. */
+    int oneShotSamples()
+    {
+        return (int) ((KickParams::fromSources ({}).length * 0.001 + 0.05) * rate);
     }
 
     /** The default kick (default curves and parameters, 600 ms) as a one-shot render. */
@@ -31,7 +47,37 @@ namespace
             benchmark::DoNotOptimize (out.getReadPointer (0));
         }
 
-        reportRealtimeFactor (state, (double) out.getNumSamples() / rate);
+        reportAudio (state, out.getNumSamples());
+    }
+
+    /** The floor: as many samples of a kick from sinf, the pitch falling exponentially from
+        1200 Hz to 50 Hz and the level from 1 to silence, into a buffer of the same size. */
+    void sinfKickFloor (benchmark::State& state)
+    {
+        const int n = oneShotSamples();
+        std::vector<float> out ((size_t) n);
+        const float twoPi = juce::MathConstants<float>::twoPi;
+        const float pitchDecay = std::exp (-1.0f / (0.02f * (float) rate));
+        const float ampDecay = std::exp (-1.0f / (0.15f * (float) rate));
+
+        for (auto _ : state)
+        {
+            float sweep = 1150.0f, amp = 1.0f, phase = 0.0f;
+
+            for (int i = 0; i < n; ++i)
+            {
+                out[(size_t) i] = amp * std::sin (phase);
+                phase += twoPi * (50.0f + sweep) / (float) rate;
+                phase = phase >= twoPi ? phase - twoPi : phase;
+                sweep *= pitchDecay;
+                amp *= ampDecay;
+            }
+
+            benchmark::DoNotOptimize (out.data());
+            benchmark::ClobberMemory();
+        }
+
+        reportAudio (state, n);
     }
 
     /** Block-wise playback of the default kick, retriggered every 650 ms, in blocks of range(0). */
@@ -58,11 +104,55 @@ namespace
             block = (block + 1) % blocksPerNote;
         }
 
-        reportRealtimeFactor (state, (double) blockSize / rate);
+        reportAudio (state, blockSize);
     }
+
+    /** The console output, then the one-shot's time per sample as a multiple of the floor's. */
+    class RatioReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        RatioReporter() : ConsoleReporter (OO_Tabular) {}
+
+        void ReportRuns (const std::vector<Run>& runs) override
+        {
+            for (const auto& run : runs)
+                if (run.run_type == Run::RT_Iteration && ! run.error_occurred && run.iterations > 0)
+                    timePerIteration[run.run_name.function_name] = run.GetAdjustedCPUTime();
+
+            ConsoleReporter::ReportRuns (runs);
+        }
+
+        void Finalize() override
+        {
+            ConsoleReporter::Finalize();
+
+            const auto subject = timePerIteration.find ("defaultKickOneShot");
+            const auto floor = timePerIteration.find ("sinfKickFloor");
+
+            // Both render the same number of samples in the same time unit, so their times
+            // compare directly.
+            if (subject != timePerIteration.end() && floor != timePerIteration.end() && floor->second > 0.0)
+                std::printf ("defaultKickOneShot takes %.2fx the time of the sinf floor\n", subject->second / floor->second);
+        }
+
+    private:
+        std::map<std::string, double> timePerIteration;
+    };
 }
 
+BENCHMARK (sinfKickFloor)->Unit (benchmark::kMillisecond);
 BENCHMARK (defaultKickOneShot)->Unit (benchmark::kMillisecond);
 BENCHMARK (defaultKickProcess)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -36,7 +36,8 @@ namespace
     }
 
     /** Renders one default kick (its 600 ms and 50 ms more) block by block through process().
-        The counter "realtime" is the seconds of audio rendered per second of CPU time. */
+        The counter "realtime" is the seconds of audio rendered per second of CPU time; items are
+        samples. */
     void renderKick (benchmark::State& state, const KickParams& params)
     {
         Tolvane engine;
@@ -62,9 +63,10 @@ namespace
             }
         }
 
-        const auto rendered = (double) ((total + blockSize - 1) / blockSize * blockSize) / rate;
-        state.counters["realtime"] = benchmark::Counter (rendered * (double) state.iterations(),
+        const int renderedSamples = (total + blockSize - 1) / blockSize * blockSize;
+        state.counters["realtime"] = benchmark::Counter ((double) renderedSamples / rate * (double) state.iterations(),
                                                          benchmark::Counter::kIsRate);
+        state.SetItemsProcessed ((int64_t) renderedSamples * (int64_t) state.iterations());
     }
 
     void dryKick (benchmark::State& state) { renderKick (state, defaultKick()); }

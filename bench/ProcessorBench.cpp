@@ -8,7 +8,8 @@
 
 // The whole audio callback (hand-overs, parameter snapshot, engine, silence floor) against the
 // engine alone under the same load: the default kick at 48 kHz, retriggered every 650 ms.
-// Real-time factors are reported as the rate counter "realtime_x" (higher is better).
+// Real-time factors are reported as the rate counter "realtime_x" (higher is better); items are
+// samples.
 
 namespace
 {
@@ -18,6 +19,7 @@ namespace
     {
         state.counters["realtime_x"] = benchmark::Counter ((double) samplesPerIteration / rate * (double) state.iterations(),
                                                            benchmark::Counter::kIsRate);
+        state.SetItemsProcessed ((int64_t) samplesPerIteration * (int64_t) state.iterations());
     }
 
     template <typename Render>

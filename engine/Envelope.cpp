@@ -1,4 +1,5 @@
 #include "engine/Envelope.h"
+#include "engine/EnvelopeCursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,28 +35,7 @@ float Envelope::valueAt (float t) const noexcept
     float u = (t - p0.t) / dt;
     u = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f; // also maps NaN to 0
 
-    const bool isPitch = kind == 0;
-    float a = p0.v;
-    float b = p1.v;
-
-    if (isPitch)
-    {
-        a = std::log (std::max (a, 1.0f));
-        b = std::log (std::max (b, 1.0f));
-    }
-
-    float shapeExponent = 6.0f * p0.c;
-
-    if (a < b)
-        shapeExponent = -shapeExponent;
-
-    float s = u;
-
-    if (std::abs (shapeExponent) >= 1.0e-4f)
-        s = std::expm1 (shapeExponent * u) / std::expm1 (shapeExponent);
-
-    const float y = a + (b - a) * s;
-    return isPitch ? std::exp (y) : y;
+    return EnvelopeCursor::Segment (p0, p1, kind == 0).valueAt (u);
 }
 
 void Envelope::sortPoints()

@@ -63,7 +63,8 @@ struct Envelope
 
         An empty curve gives 50 (pitch) or 0 (other kinds); before the first and after the last
         point the end values are returned as stored. Between points the segment is shaped by the
-        tension of its first point. The segment search is a binary search, so the cost is
+        tension of its first point (see EnvelopeCursor::Segment); any finite tension gives values
+        between the segment's end values. The segment search is a binary search, so the cost is
         O(log n) in the number of points. A t that is not a number gives the first point's value.
     */
     [[nodiscard]] float valueAt (float t) const noexcept;

@@ -1,22 +1,35 @@
 #pragma once
 
 #include "engine/Envelope.h"
+#include "engine/FastMath.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 /** Evaluates a curve at times that never decrease, walking its segments instead of searching
-    them, with each segment's logarithms and shape divisor worked out once when the cursor enters
-    it. Gives exactly Envelope::valueAt's result for every t that is a number (the same operations
-    on the same types). The curve must not change while a cursor walks it; make a new cursor
-    after a change.
+    them, with each segment's logarithms, shape constants and (for equal end values) its one value
+    worked out once when the cursor enters it. Gives exactly Envelope::valueAt's result for every
+    t that is a number: valueAt evaluates its segment with the same Segment. The curve must not
+    change while a cursor walks it; make a new cursor after a change.
 */
 class EnvelopeCursor
 {
 public:
     explicit EnvelopeCursor (const Envelope& e) noexcept
-        : points (e.points), isPitch (e.kind == 0) {}
+        : points (e.points), isPitch (e.kind == 0)
+    {
+        flat = ! isPitch;
+
+        for (std::size_t k = 1; flat && k < points.size(); ++k)
+            flat = points[k].v == points.front().v;
+    }
+
+    /** True for a curve other than the pitch curve whose points all hold one value (or that has
+        none): it gives that value, valueAt (0), at every time. */
+    [[nodiscard]] bool isConstant() const noexcept { return flat; }
 
     /** Where time t falls on the curve: before the first point (segment 0, the first point's
         value), after the last point (segment = number of points, the last value), or on the
@@ -28,7 +41,7 @@ public:
     };
 
     /** Where t falls; t must not be below the previous call's t. */
-    Place locate (float t) noexcept
+    forcedinline Place locate (float t) noexcept
     {
         const auto n = points.size();
 
@@ -38,10 +51,16 @@ public:
         if (t >= points.back().t)
             return { n, 0.0f };
 
-        if (index == 0 || points[index].t < t)
+        if (index == 0)
         {
-            index = std::max<std::size_t> (index, 1);
-
+            // The first segment entered is searched for, the later ones walked to.
+            const auto it = std::lower_bound (points.begin() + 1, points.end() - 1, t,
+                                              [] (const EnvelopePoint& p, float time) { return p.t < time; });
+            index = (std::size_t) (it - points.begin());
+            enterSegment();
+        }
+        else if (points[index].t < t)
+        {
             while (index < n - 1 && points[index].t < t)
                 ++index;
 
@@ -54,7 +73,7 @@ public:
     }
 
     /** The curve's value at normalised time t; t must not be below the previous call's t. */
-    float valueAt (float t) noexcept
+    forcedinline float valueAt (float t) noexcept
     {
         const auto place = locate (t);
 
@@ -67,11 +86,22 @@ public:
         return segment.valueAt (place.u);
     }
 
+    /** exp (x) - 1 in single precision (see FastMath::expMinusOne), as the segments use it. */
+    static forcedinline float expMinusOne (float x) noexcept { return FastMath::expMinusOne (x); }
+
     /** One segment's interpolation: its end values on the interpolation scale (ln Hz on a pitch
         curve) and its shape. Depends on the two points' values and tension only, not on their
-        times. */
+        times. Every constant is worked out here, once per segment.
+
+        The shape is s(u) = expm1 (k u) / expm1 (k) for the exponent k = +-6 times the tension.
+        For a steep rise (k above steepExponent, where expm1 (k) nears the float range) the
+        same fraction is taken as (exp (k (u - 1)) - exp (-k)) / (1 - exp (-k)), which cannot
+        overflow, so any finite tension gives values between the end points. */
     struct Segment
     {
+        /** The exponent above which the overflow-free form of the shape is used. */
+        static constexpr float steepExponent = 80.0f;
+
         float a = 0.0f, b = 0.0f, exponent = 0.0f, shapeDivisor = 1.0f;
         bool isShaped = false, isPitch = false;
 
@@ -86,26 +116,54 @@ public:
                 b = std::log (std::max (b, 1.0f));
             }
 
-            exponent = 6.0f * p0.c;
+            // Beyond 1e30 the shape is a step at either end already; the bound keeps k * 0
+            // a number when 6 * c overflows.
+            exponent = std::clamp (6.0f * p0.c, -1.0e30f, 1.0e30f);
 
             if (a < b)
                 exponent = -exponent;
 
             isShaped = std::abs (exponent) >= 1.0e-4f;
-            shapeDivisor = isShaped ? std::expm1 (exponent) : 1.0f;
+            isSteep = isShaped && exponent > steepExponent;
+
+            if (isSteep)
+            {
+                steepFloor = std::exp (-exponent);
+                shapeDivisor = 1.0f - steepFloor;
+            }
+            else
+            {
+                shapeDivisor = isShaped ? expMinusOne (exponent) : 1.0f;
+            }
+
+            // Equal end values: a + 0 * s for every finite s.
+            isFlat = a == b;
+            const float y = a + 0.0f;
+            flatValue = isPitch ? std::exp (y) : y;
         }
 
+        /** Whether the segment holds one value throughout (equal end values). */
+        [[nodiscard]] bool isConstant() const noexcept { return isFlat; }
+
         /** The value at the fraction u (0..1) of the segment. */
-        float valueAt (float u) const noexcept
+        forcedinline float valueAt (float u) const noexcept
         {
+            if (isFlat)
+                return flatValue;
+
             float s = u;
 
             if (isShaped)
-                s = std::expm1 (exponent * u) / shapeDivisor;
+                s = isSteep ? (std::exp (exponent * (u - 1.0f)) - steepFloor) / shapeDivisor
+                            : expMinusOne (exponent * u) / shapeDivisor;
 
             const float y = a + (b - a) * s;
             return isPitch ? std::exp (y) : y;
         }
+
+    private:
+        bool isSteep = false, isFlat = false;
+        float steepFloor = 0.0f, flatValue = 0.0f;
     };
 
 private:
@@ -121,6 +179,7 @@ private:
 
     const std::vector<EnvelopePoint>& points;
     const bool isPitch;
+    bool flat = false;
     std::size_t index = 0; // the segment's end point; 0 until the cursor enters a segment
     float startTime = 0.0f, duration = 1.0f;
     Segment segment;

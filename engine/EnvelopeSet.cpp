@@ -52,13 +52,23 @@ namespace
 //==============================================================================
 float Regions::smoothGain (float t, const Regions& r, const float* gainsDb) noexcept
 {
+    return smoothFactor (t, r, gainFactors (gainsDb));
+}
+
+std::array<float, 4> Regions::gainFactors (const float* gainsDb) noexcept
+{
     jassert (gainsDb != nullptr);
 
-    float g[4];
+    std::array<float, 4> g {};
 
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
         g[k] = std::pow (10.0f, gainsDb[k] / 20.0f);
 
+    return g;
+}
+
+float Regions::smoothFactor (float t, const Regions& r, const std::array<float, 4>& g) noexcept
+{
     float result = t >= r.bodyEnd ? g[3] : t >= r.punchEnd ? g[2] : t >= r.attackEnd ? g[1] : g[0];
 
     result = raisedCosine (t, r.attackEnd, 0.005f, g[0], g[1], result);

@@ -25,6 +25,13 @@ struct Regions
         @param gainsDb   four gains in dB in the order attack, punch, body, tail
     */
     static float smoothGain (float t, const Regions& regions, const float* gainsDb) noexcept;
+
+    /** The four region gains in dB (attack, punch, body, tail) as linear factors. */
+    static std::array<float, 4> gainFactors (const float* gainsDb) noexcept;
+
+    /** smoothGain for gains already turned into factors by gainFactors: the same value, without
+        the four powers per call. */
+    static float smoothFactor (float t, const Regions& regions, const std::array<float, 4>& factors) noexcept;
 };
 
 /** The 15 knob-curve slots, each tied to a parameter. */

@@ -339,6 +339,17 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
     // Three passes over the oversampled stretch: what each sample asks of the shaper, the
     // shaper itself in a tight loop (in sample order, so the Analog shaper's memory and noise
     // advance exactly as sample by sample), then the mix, the serial post filters and the EQ.
+    // The filters and their state are worked on as local copies, which the stores to the
+    // oversampled block cannot alias; they are written back after the loops.
+    auto hpFilter = distHighPass;
+    auto hpCutoff = distHighPassCutoff;
+    auto hpOn = distHighPassOn;
+    auto hpSmooth = distHighPassSmooth;
+    auto lpFilter = distLowPass;
+    auto lpCutoff = distLowPassCutoff;
+    auto lpOn = distLowPassOn;
+    auto lpSmooth = distLowPassSmooth;
+
     auto* band = scratchBand.data();
     auto* wet = scratchWet.data();
     auto* mixes = scratchMix.data();
@@ -373,23 +384,23 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
             const auto hp = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : distHP;
             const auto lp = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : distLP;
 
-            if (hpCurveOn && movedBeyond (hp, distHighPassCutoff, 0.003f))
+            if (hpCurveOn && movedBeyond (hp, hpCutoff, 0.003f))
             {
-                distHighPass.setCutoffFrequency (limitCutoff (hp));
-                distHighPassCutoff = hp;
+                hpFilter.setCutoffFrequency (limitCutoff (hp));
+                hpCutoff = hp;
             }
 
-            if (lpCurveOn && movedBeyond (lp, distLowPassCutoff, 0.003f))
+            if (lpCurveOn && movedBeyond (lp, lpCutoff, 0.003f))
             {
-                distLowPass.setCutoffFrequency (limitCutoff (lp));
-                distLowPassCutoff = lp;
+                lpFilter.setCutoffFrequency (limitCutoff (lp));
+                lpCutoff = lp;
             }
 
             if (hp > 21.0f)
-                b = distHighPass.processSample (0, b);
+                b = hpFilter.processSample (b);
 
             if (lp < 19900.0f)
-                b = distLowPass.processSample (0, b);
+                b = lpFilter.processSample (b);
         }
 
         amounts[i] = amountCurveOn ? curveValue (envelopes, Curve::distAmt, tn) : distAmt;
@@ -495,57 +506,57 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
                     auto s = gains[i] * wet[i];
 
                     const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::distHP, tn) : distHP;
-                    distHighPassSmooth = FilterMaps::smoothLog (distHighPassSmooth, hpTarget, a);
-                    const auto h = (float) distHighPassSmooth;
+                    hpSmooth = FilterMaps::smoothLog (hpSmooth, hpTarget, a);
+                    const auto h = (float) hpSmooth;
 
                     if (hpCurveOn || h > 20.02f)
                     {
-                        if (! distHighPassOn)
+                        if (! hpOn)
                         {
-                            distHighPass.reset();
-                            distHighPassCutoff = -1.0f;
-                            distHighPassOn = true;
+                            hpFilter.reset();
+                            hpCutoff = -1.0f;
+                            hpOn = true;
                         }
 
-                        if (movedBeyond (h, distHighPassCutoff, 0.001f))
+                        if (movedBeyond (h, hpCutoff, 0.001f))
                         {
-                            distHighPass.setCutoffFrequency (limitCutoff (h));
-                            distHighPassCutoff = h;
+                            hpFilter.setCutoffFrequency (limitCutoff (h));
+                            hpCutoff = h;
                         }
 
-                        const auto p = distHighPass.processSample (0, s);
+                        const auto p = hpFilter.processSample (s);
                         s = h < 24.0f ? s + FilterMaps::postHighPassWeight (h) * (p - s) : p;
                     }
                     else
                     {
-                        distHighPassOn = false;
+                        hpOn = false;
                     }
 
                     const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::distLP, tn) : distLP;
-                    distLowPassSmooth = FilterMaps::smoothLog (distLowPassSmooth, lpTarget, a);
-                    const auto l = (float) distLowPassSmooth;
+                    lpSmooth = FilterMaps::smoothLog (lpSmooth, lpTarget, a);
+                    const auto l = (float) lpSmooth;
 
                     if (lpCurveOn || l < 19980.0f)
                     {
-                        if (! distLowPassOn)
+                        if (! lpOn)
                         {
-                            distLowPass.reset();
-                            distLowPassCutoff = -1.0f;
-                            distLowPassOn = true;
+                            lpFilter.reset();
+                            lpCutoff = -1.0f;
+                            lpOn = true;
                         }
 
-                        if (movedBeyond (l, distLowPassCutoff, 0.001f))
+                        if (movedBeyond (l, lpCutoff, 0.001f))
                         {
-                            distLowPass.setCutoffFrequency (limitCutoff (l));
-                            distLowPassCutoff = l;
+                            lpFilter.setCutoffFrequency (limitCutoff (l));
+                            lpCutoff = l;
                         }
 
-                        const auto p = distLowPass.processSample (0, s);
+                        const auto p = lpFilter.processSample (s);
                         s = l > 17000.0f ? s + FilterMaps::postLowPassWeight (l) * (p - s) : p;
                     }
                     else
                     {
-                        distLowPassOn = false;
+                        lpOn = false;
                     }
 
                     out = x + (s - x) * mix;
@@ -581,6 +592,15 @@ void Tolvane::FxChain::processFx (juce::AudioBuffer<float>& bus, int start, int 
             eqFilterB.process (context);
     }
 
+    distHighPass = hpFilter;
+    distHighPassCutoff = hpCutoff;
+    distHighPassOn = hpOn;
+    distHighPassSmooth = hpSmooth;
+    distLowPass = lpFilter;
+    distLowPassCutoff = lpCutoff;
+    distLowPassOn = lpOn;
+    distLowPassSmooth = lpSmooth;
+
     distHighPass.snapToZero();
     distLowPass.snapToZero();
     eqFilterA.snapToZero();
@@ -603,41 +623,57 @@ void Tolvane::FxChain::processKickFilter (juce::AudioBuffer<float>& bus, int sta
     const auto lpCurveOn = envelopes.curveOn[Curve::clickLP];
     auto* data = bus.getWritePointer (0);
 
+    // The loop works on local copies of the filters and their state, which the stores to the
+    // bus cannot alias, so they stay in registers; they are written back after it.
+    auto highPassSmooth = kickHighPassSmooth;
+    auto lowPassSmooth = kickLowPassSmooth;
+    auto highPass = kickHighPass;
+    auto lowPass = kickLowPass;
+    auto highPassCutoff = kickHighPassCutoff;
+    auto lowPassCutoff = kickLowPassCutoff;
+
     for (int i = start; i < end; ++i)
     {
         const auto tn = hpCurveOn || lpCurveOn ? (float) juce::jlimit (0.0, 1.0, ((double) i / fs + noteTime) / lengthSeconds)
                                                : 0.0f;
 
         const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::clickHP, tn) : params.clickHP;
-        kickHighPassSmooth = FilterMaps::smoothLog (kickHighPassSmooth, hpTarget, a);
-        const auto h = (float) kickHighPassSmooth;
+        highPassSmooth = FilterMaps::smoothLog (highPassSmooth, hpTarget, a);
+        const auto h = (float) highPassSmooth;
 
-        if (movedBeyond (h, kickHighPassCutoff, 0.001f))
+        if (movedBeyond (h, highPassCutoff, 0.001f))
         {
-            kickHighPass.setCutoffFrequency (juce::jlimit (20.0f, upperLimit, h));
-            kickHighPassCutoff = h;
+            highPass.setCutoffFrequency (juce::jlimit (20.0f, upperLimit, h));
+            highPassCutoff = h;
         }
 
         const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::clickLP, tn) : params.clickLP;
-        kickLowPassSmooth = FilterMaps::smoothLog (kickLowPassSmooth, lpTarget, a);
-        const auto l = (float) kickLowPassSmooth;
+        lowPassSmooth = FilterMaps::smoothLog (lowPassSmooth, lpTarget, a);
+        const auto l = (float) lowPassSmooth;
 
-        if (movedBeyond (l, kickLowPassCutoff, 0.001f))
+        if (movedBeyond (l, lowPassCutoff, 0.001f))
         {
-            kickLowPass.setCutoffFrequency (juce::jlimit (20.0f, upperLimit, l));
-            kickLowPassCutoff = l;
+            lowPass.setCutoffFrequency (juce::jlimit (20.0f, upperLimit, l));
+            lowPassCutoff = l;
         }
 
         auto y = data[i];
 
         if (h > 21.0f)
-            y = kickHighPass.processSample (0, y);
+            y = highPass.processSample (y);
 
         if (l < 19900.0f)
-            y = kickLowPass.processSample (0, y);
+            y = lowPass.processSample (y);
 
         data[i] = y;
     }
+
+    kickHighPassSmooth = highPassSmooth;
+    kickLowPassSmooth = lowPassSmooth;
+    kickHighPass = highPass;
+    kickLowPass = lowPass;
+    kickHighPassCutoff = highPassCutoff;
+    kickLowPassCutoff = lowPassCutoff;
 
     kickHighPass.snapToZero();
     kickLowPass.snapToZero();
@@ -658,123 +694,165 @@ void Tolvane::FxChain::processMasterFilter (juce::AudioBuffer<float>& bus, int s
     const auto lpCurveOn = envelopes.curveOn[Curve::masterLP];
     auto* data = bus.getWritePointer (0);
 
+    // The loop works on local copies of the filters and their state, which the stores to the
+    // bus cannot alias, so they stay in registers; they are written back after it.
+    auto hpFirst = masterHighPassFirst;
+    auto hpSections = masterHighPass;
+    auto hpCutoff = masterHighPassCutoff;
+    auto hpSlope = masterHighPassSlope;
+    auto hpOn = masterHighPassOn;
+    auto hpSmooth = masterHighPassSmooth;
+    auto lpFirst = masterLowPassFirst;
+    auto lpSections = masterLowPass;
+    auto lpCutoff = masterLowPassCutoff;
+    auto lpSlope = masterLowPassSlope;
+    auto lpOn = masterLowPassOn;
+    auto lpSmooth = masterLowPassSmooth;
+
     for (int i = start; i < end; ++i)
     {
         const auto tn = hpCurveOn || lpCurveOn ? (float) juce::jlimit (0.0, 1.0, ((double) i / fs + noteTime) / lengthSeconds)
                                                : 0.0f;
 
         const auto hpTarget = hpCurveOn ? curveValue (envelopes, Curve::masterHP, tn) : params.masterHP;
-        masterHighPassSmooth = FilterMaps::smoothLog (masterHighPassSmooth, hpTarget, a);
-        const auto h = (float) masterHighPassSmooth;
+        hpSmooth = FilterMaps::smoothLog (hpSmooth, hpTarget, a);
+        const auto h = (float) hpSmooth;
 
         const auto lpTarget = lpCurveOn ? curveValue (envelopes, Curve::masterLP, tn) : params.masterLP;
-        masterLowPassSmooth = FilterMaps::smoothLog (masterLowPassSmooth, lpTarget, a);
+        lpSmooth = FilterMaps::smoothLog (lpSmooth, lpTarget, a);
 
         auto x = data[i];
 
         if (hpCurveOn || h > 20.02f)
         {
-            if (! (masterHighPassOn && hs == masterHighPassSlope))
+            if (! (hpOn && hs == hpSlope))
             {
-                masterHighPassFirst.reset();
+                hpFirst.reset();
 
-                for (auto& f : masterHighPass)
+                for (auto& f : hpSections)
                     f.reset();
 
-                masterHighPassCutoff = -1.0f;
-                masterHighPassOn = true;
+                hpCutoff = -1.0f;
+                hpOn = true;
             }
 
-            if (movedBeyond (h, masterHighPassCutoff, 0.001f) || hs != masterHighPassSlope)
+            if (movedBeyond (h, hpCutoff, 0.001f) || hs != hpSlope)
             {
                 const auto f = FilterMaps::lowCutCutoff (h, edge);
 
                 if (FilterMaps::hasFirstOrder (hs))
-                    masterHighPassFirst.setCutoffFrequency (f);
+                    hpFirst.setCutoffFrequency (f);
 
                 for (int j = 0; j < FilterMaps::numSections (hs); ++j)
                 {
-                    auto& section = masterHighPass[(size_t) j];
+                    auto& section = hpSections[(size_t) j];
 
-                    if (hs != masterHighPassSlope)
+                    if (hs != hpSlope)
                         section.setResonance (FilterMaps::sectionQ[(size_t) hs][(size_t) j]);
 
                     section.setCutoffFrequency (f);
                 }
 
-                masterHighPassCutoff = h;
-                masterHighPassSlope = hs;
+                hpCutoff = h;
+                hpSlope = hs;
             }
 
             auto y = x;
 
             if (FilterMaps::hasFirstOrder (hs))
-                y = masterHighPassFirst.processSample (0, y);
+                y = hpFirst.processSample (y);
 
-            for (int j = 0; j < FilterMaps::numSections (hs); ++j)
-                y = masterHighPass[(size_t) j].processSample (0, y);
+            // Written out with constant indices, so the sections' state can live in registers.
+            const auto sections = FilterMaps::numSections (hs);
+            y = hpSections[0].processSample (y);
+
+            if (sections > 1)
+                y = hpSections[1].processSample (y);
+
+            if (sections > 2)
+                y = hpSections[2].processSample (y);
 
             x = h >= 21.0f ? y : x + FilterMaps::lowCutWeight (h) * (y - x);
         }
         else
         {
-            masterHighPassOn = false;
+            hpOn = false;
         }
 
         // The high cut never lies below 1.06 times the low cut.
-        const auto l = std::max (1.06f * h, (float) masterLowPassSmooth);
+        const auto l = std::max (1.06f * h, (float) lpSmooth);
 
         if (lpCurveOn || l < 16983.0f)
         {
-            if (! (masterLowPassOn && ls == masterLowPassSlope))
+            if (! (lpOn && ls == lpSlope))
             {
-                masterLowPassFirst.reset();
+                lpFirst.reset();
 
-                for (auto& f : masterLowPass)
+                for (auto& f : lpSections)
                     f.reset();
 
-                masterLowPassCutoff = -1.0f;
-                masterLowPassOn = true;
+                lpCutoff = -1.0f;
+                lpOn = true;
             }
 
-            if (movedBeyond (l, masterLowPassCutoff, 0.001f) || ls != masterLowPassSlope)
+            if (movedBeyond (l, lpCutoff, 0.001f) || ls != lpSlope)
             {
                 const auto f = FilterMaps::highCutCutoff (l, edge);
 
                 if (FilterMaps::hasFirstOrder (ls))
-                    masterLowPassFirst.setCutoffFrequency (f);
+                    lpFirst.setCutoffFrequency (f);
 
                 for (int j = 0; j < FilterMaps::numSections (ls); ++j)
                 {
-                    auto& section = masterLowPass[(size_t) j];
+                    auto& section = lpSections[(size_t) j];
 
-                    if (ls != masterLowPassSlope)
+                    if (ls != lpSlope)
                         section.setResonance (FilterMaps::sectionQ[(size_t) ls][(size_t) j]);
 
                     section.setCutoffFrequency (f);
                 }
 
-                masterLowPassCutoff = l;
-                masterLowPassSlope = ls;
+                lpCutoff = l;
+                lpSlope = ls;
             }
 
             auto y = x;
 
             if (FilterMaps::hasFirstOrder (ls))
-                y = masterLowPassFirst.processSample (0, y);
+                y = lpFirst.processSample (y);
 
-            for (int j = 0; j < FilterMaps::numSections (ls); ++j)
-                y = masterLowPass[(size_t) j].processSample (0, y);
+            // Written out with constant indices, so the sections' state can live in registers.
+            const auto sections = FilterMaps::numSections (ls);
+            y = lpSections[0].processSample (y);
+
+            if (sections > 1)
+                y = lpSections[1].processSample (y);
+
+            if (sections > 2)
+                y = lpSections[2].processSample (y);
 
             x = l <= 16500.0f ? y : x + FilterMaps::highCutWeight (l) * (y - x);
         }
         else
         {
-            masterLowPassOn = false;
+            lpOn = false;
         }
 
         data[i] = x;
     }
+
+    masterHighPassFirst = hpFirst;
+    masterHighPass = hpSections;
+    masterHighPassCutoff = hpCutoff;
+    masterHighPassSlope = hpSlope;
+    masterHighPassOn = hpOn;
+    masterHighPassSmooth = hpSmooth;
+    masterLowPassFirst = lpFirst;
+    masterLowPass = lpSections;
+    masterLowPassCutoff = lpCutoff;
+    masterLowPassSlope = lpSlope;
+    masterLowPassOn = lpOn;
+    masterLowPassSmooth = lpSmooth;
 
     masterHighPassFirst.snapToZero();
     masterLowPassFirst.snapToZero();

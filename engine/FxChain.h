@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/Tolvane.h"
+#include "engine/TptOnePole.h"
+#include "engine/TptSvf.h"
 
 #include <cstdint>
 #include <optional>
@@ -77,7 +79,7 @@ public:
 
     //==============================================================================
     juce::dsp::Oversampling<float> oversampler { 1 };
-    juce::dsp::StateVariableTPTFilter<float> distHighPass, distLowPass;   ///< run at twice the engine rate
+    TptSvf distHighPass, distLowPass;                                    ///< run at twice the engine rate
     float distHighPassCutoff = -1.0f, distLowPassCutoff = -1.0f;         ///< last cutoffs given (Hz, unclamped); -1 none
     bool distHighPassOn = false, distLowPassOn = false;                  ///< serial mode: the post filter runs
 
@@ -86,9 +88,9 @@ public:
     bool eqTiltLast = false;                                             ///< tilt flag of the current design
     bool eqOn = false;                                                   ///< the EQ is applied
 
-    juce::dsp::StateVariableTPTFilter<float> kickHighPass, kickLowPass;
-    juce::dsp::FirstOrderTPTFilter<float> masterHighPassFirst, masterLowPassFirst;
-    std::array<juce::dsp::StateVariableTPTFilter<float>, 3> masterHighPass, masterLowPass;
+    TptSvf kickHighPass, kickLowPass;
+    TptOnePole masterHighPassFirst, masterLowPassFirst;
+    std::array<TptSvf, 3> masterHighPass, masterLowPass;
     bool masterHighPassOn = false, masterLowPassOn = false;
 
     float kickHighPassCutoff = -1.0f, kickLowPassCutoff = -1.0f;

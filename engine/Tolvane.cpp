@@ -33,8 +33,8 @@ void Tolvane::prepare (double newSampleRate, int maximumBlockSize)
         if (bus->getNumChannels() != 1 || bus->getNumSamples() != maxBlockSize)
             bus->setSize (1, maxBlockSize);
 
-    // The tail slot only ever receives its filters by copy from the current voice; preparing it
-    // too gives its filter state the right size up front, so that copy does not allocate.
+    // The tail slot only ever receives its filters by copy from the current voice; it is
+    // prepared too so that its filters hold the rate from the start.
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlockSize, 1 };
 
     for (auto* v : { &voice, &tailVoice })

@@ -4,6 +4,7 @@
 #include "engine/EnvelopeSet.h"
 #include "engine/KickParams.h"
 #include "engine/OscShape.h"
+#include "engine/TptSvf.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
+class EnvelopeCursor;
 
 /** The real-time kick engine: turns MIDI, a parameter snapshot and a curve set into audio.
 
@@ -128,7 +131,7 @@ private:
         double lastPhase = 0.0;
         double release = -1.0;        ///< seconds since the release began; negative = not releasing
         juce::Random noise;
-        juce::dsp::StateVariableTPTFilter<float> clickHighPass, clickLowPass;
+        TptSvf clickHighPass, clickLowPass;
         float clickHighPassCutoff = -1.0f;
         float clickLowPassCutoff = -1.0f;
     };
@@ -140,9 +143,11 @@ private:
     float glidePosition (const Voice& v, double time, const KickParams& params) const noexcept;
 
     /** The wave-table oscillator's value, side value and amplitude for the voice's current phase,
-        choosing a new row at each new cycle and crossfading from the previous one. */
+        choosing a new row at each new cycle and crossfading from the previous one. Rows kept
+        from a table that was replaced by a shorter one are chosen again from the new table.
+        @param amp  the voice's cursor on the amplitude curve, read at (float) tn */
     void waveTableSample (Voice& v, const OscShape& shape, bool hasSideTable, double tn,
-                          const EnvelopeSet& envelopes, float& s, float& sideValue, float& a) const noexcept;
+                          EnvelopeCursor& amp, float& s, float& sideValue, float& a) const noexcept;
 
     /** Starts the current voice at sample offset of the block. */
     void noteOn (int key, float velocity, const KickParams& params, int offset) noexcept;

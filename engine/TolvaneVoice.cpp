@@ -1,4 +1,7 @@
 #include "engine/Tolvane.h"
+#include "engine/CycleSine.h"
+#include "engine/EnvelopeCursor.h"
+#include "engine/FastMath.h"
 #include "engine/FxChain.h"
 
 #include <algorithm>
@@ -16,6 +19,16 @@ namespace
         x = x > 0.0 ? (x < 1279.999999 ? x : 1279.999999) : 0.0; // NaN reads position 0
         const int i = (int) x;
         return row[i] + (row[i + 1] - row[i]) * (float) (x - (double) i);
+    }
+
+    /** Row r of a table (the table or its side table) read at phase q; a row the table does not
+        hold reads 0. */
+    float readTableRow (const std::vector<float>& table, int r, double q) noexcept
+    {
+        if (r < 0 || (size_t) r >= table.size() / (size_t) OscShape::rowSize)
+            return 0.0f;
+
+        return readRow (table.data() + (size_t) r * OscShape::rowSize, q);
     }
 
     /** Channel data interpolated at a fractional position, indices clamped to the data. */
@@ -36,25 +49,38 @@ namespace
         return shape.tailAmp * (float) std::sin (twoPi * q + (double) shape.tailPhase);
     }
 
-    float drive (float s, float d, bool soft, bool curveOn) noexcept
+    /** The oscillator drive for one drive amount d (0..1), its constants worked out once. */
+    struct Drive
     {
-        if (soft)
+        Drive (float d, bool isSoft, bool curveOn) noexcept
+            : k (isSoft ? 12.0f * d : 12.0f * d + 1.0f),
+              isIdentity (isSoft && ! (k > 0.001f)),
+              isBlended (! isSoft && curveOn),
+              divisor (isIdentity ? 1.0f : FastMath::tanh (k)),
+              blend (juce::jmin (d / 0.02f, 1.0f))
         {
-            const float k = 12.0f * d;
-            return k > 0.001f ? std::tanh (k * s) / std::tanh (k) : s;
         }
 
-        const float k = 12.0f * d + 1.0f;
-        const float y = std::tanh (k * s) / std::tanh (k);
-        return curveOn ? s + (y - s) * juce::jmin (d / 0.02f, 1.0f) : y;
-    }
+        float operator() (float s) const noexcept
+        {
+            if (isIdentity)
+                return s;
+
+            const float y = FastMath::tanh (k * s) / divisor;
+            return isBlended ? s + (y - s) * blend : y;
+        }
+
+        float k;
+        bool isIdentity, isBlended;
+        float divisor, blend;
+    };
 
     float gainFactor (bool on, float db) noexcept
     {
         return (on && db > -100.0f) ? std::pow (10.0f, 0.05f * db) : 0.0f;
     }
 
-    void setClickCutoff (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoff, double sampleRate) noexcept
+    void setClickCutoff (TptSvf& filter, float cutoff, double sampleRate) noexcept
     {
         const float c = cutoff < 20.0f ? 20.0f : juce::jmin (cutoff, (float) (0.45 * sampleRate));
         filter.setCutoffFrequency (c);
@@ -63,6 +89,15 @@ namespace
     double frac (double x) noexcept
     {
         return x - std::floor (x);
+    }
+
+    /** frac (x) for a phase that has just been advanced: the common case without floor. */
+    double wrapPhase (double x) noexcept
+    {
+        if (x >= 0.0 && x < 1.0)
+            return x;
+
+        return x >= 1.0 && x < 2.0 ? x - 1.0 : frac (x);
     }
 }
 
@@ -162,6 +197,7 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
 
     const auto gainsDb = params.regionGainsDb();
     const bool useRegions = gainsDb[0] != 0.0f || gainsDb[1] != 0.0f || gainsDb[2] != 0.0f || gainsDb[3] != 0.0f;
+    const auto regionFactors = Regions::gainFactors (gainsDb.data());
 
     if (useRegions && ! regionsValid)
     {
@@ -208,6 +244,25 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
     const bool driveCurveOn = env.curveOn[(size_t) Curve::oscDrive];
     const bool pitchCurveOn = env.curveOn[(size_t) Curve::clickPitch];
     const bool isCurrentVoice = &v == &voice;
+    const Drive fixedDrive (params.oscDrive, params.driveSoft, false);
+
+    // Cursors on the curves, walked forward with the voice's time. They are made for each call,
+    // as the curves may be replaced between blocks; each costs a search and its segment's
+    // constants once per call. Every read gives exactly the curve's valueAt.
+    EnvelopeCursor pitchCurve (env.pitch), ampCurve (env.amp), harmCurve (env.harm), clickAmpCurve (env.clickAmp);
+    EnvelopeCursor driveCurve (env.curves[(size_t) Curve::oscDrive]);
+    std::array<EnvelopeCursor, 3> harmonicCurves { EnvelopeCursor (env.curves[(size_t) Curve::oscH2]),
+                                                   EnvelopeCursor (env.curves[(size_t) Curve::oscH3]),
+                                                   EnvelopeCursor (env.curves[(size_t) Curve::oscH4]) };
+    EnvelopeCursor clickPitchCurve (env.curves[(size_t) Curve::clickPitch]);
+    EnvelopeCursor clickHighPassCurve (env.curves[(size_t) Curve::clickHP]);
+    EnvelopeCursor clickLowPassCurve (env.curves[(size_t) Curve::clickLP]);
+
+    // A harmonics curve that stays at or below 0 adds nothing; it is not read at all.
+    const bool harmonicsOff = harmCurve.isConstant() && ! (harmCurve.valueAt (0.0f) > 0.0f);
+    const bool clickAmpConstant = clickAmpCurve.isConstant();
+    const float clickAmpValue = clickAmpCurve.valueAt (0.0f);
+    std::size_t lockSpan = 0; // the first lock span that can still hold the voice's time
 
     for (int i = 0; i < count; ++i)
     {
@@ -225,7 +280,7 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
             mask = juce::jlimit (0.0f, 1.0f, readAt (clickMask, clickLength, v.clickPos));
 
         const float tc = (float) juce::jmin (tn, 1.0);
-        const float d = driveCurveOn ? juce::jlimit (0.0f, 1.0f, env.curves[(size_t) Curve::oscDrive].valueAt (tc))
+        const float d = driveCurveOn ? juce::jlimit (0.0f, 1.0f, driveCurve.valueAt (tc))
                                      : params.oscDrive;
 
         float mid = 0.0f;
@@ -239,11 +294,13 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
             {
                 // Spans are ascending and do not overlap: the first ending after tn is the only
                 // one that can hold it.
-                const auto it = std::upper_bound (env.lockSpans.begin(), env.lockSpans.end(), tn,
-                                                  [] (double t, const LockSpan& s) { return t < (double) s.t1; });
+                const auto& spans = env.lockSpans;
 
-                if (it != env.lockSpans.end() && (double) it->t0 <= tn)
-                    lockRate = it->rate;
+                while (lockSpan < spans.size() && ! (tn < (double) spans[lockSpan].t1))
+                    ++lockSpan;
+
+                if (lockSpan < spans.size() && (double) spans[lockSpan].t0 <= tn)
+                    lockRate = spans[lockSpan].rate;
             }
 
             float ratio = baseRatio;
@@ -268,14 +325,8 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
                 ratio = std::exp2 (semis / 12.0f) * offsetRatio;
             }
 
-            float f = (env.pitch.valueAt ((float) tn) + lockRate) * ratio;
+            float f = (pitchCurve.valueAt ((float) tn) + lockRate) * ratio;
             f = f < 1.0f ? 1.0f : juce::jmin (f, maxFrequency);
-
-            float h[3] = { params.oscH2, params.oscH3, params.oscH4 };
-
-            for (int k = 0; k < 3; ++k)
-                if (env.curveOn[(size_t) Curve::oscH2 + (size_t) k])
-                    h[k] = juce::jlimit (0.0f, 1.0f, env.curves[(size_t) Curve::oscH2 + (size_t) k].valueAt (tc));
 
             if (tracePhase != nullptr && isCurrentVoice)
                 tracePhase->push_back ((float) v.phase);
@@ -284,22 +335,28 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
 
             if (useTable)
             {
-                waveTableSample (v, *sh, hasSideTable, tn, env, s, sideValue, a);
+                waveTableSample (v, *sh, hasSideTable, tn, ampCurve, s, sideValue, a);
             }
             else
             {
-                s = (float) std::sin (twoPi * v.phase);
-                a = v.row >= 0 ? v.rowAmp : env.amp.valueAt ((float) tn);
+                s = sineOfCycles (v.phase);
+                a = v.row >= 0 ? v.rowAmp : ampCurve.valueAt ((float) tn);
             }
 
             v.sideValue = sideValue;
             v.amp = a;
             v.lastPhase = v.phase;
 
-            const float hm = env.harm.valueAt ((float) tn);
+            const float hm = harmonicsOff ? 0.0f : harmCurve.valueAt ((float) tn);
 
             if (hm > 0.0f)
             {
+                float h[3] = { params.oscH2, params.oscH3, params.oscH4 };
+
+                for (size_t k = 0; k < 3; ++k)
+                    if (env.curveOn[(size_t) Curve::oscH2 + k])
+                        h[k] = juce::jlimit (0.0f, 1.0f, harmonicCurves[k].valueAt (tc));
+
                 float sum = 0.0f;
 
                 for (int k = 0; k < 3; ++k)
@@ -307,16 +364,16 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
                     const int multiple = k + 2;
 
                     if (h[k] > 0.0f && 0.5 * fs > (double) multiple * f)
-                        sum += h[k] * (float) std::sin (twoPi * frac ((double) multiple * v.phase));
+                        sum += h[k] * sineOfCycles ((double) multiple * v.phase);
                 }
 
                 s += 0.6f * hm * sum;
             }
 
             if (! params.synthMode && d > 0.0f)
-                s = drive (s, d, params.driveSoft, driveCurveOn);
+                s = driveCurveOn ? Drive (d, params.driveSoft, true) (s) : fixedDrive (s);
 
-            v.phase = frac (v.phase + (double) f / fs);
+            v.phase = wrapPhase (v.phase + (double) f / fs);
 
             if (isCurrentVoice)
             {
@@ -380,7 +437,7 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
 
                 if (pitchCurveOn)
                 {
-                    const double cv = juce::jlimit (0.0f, 1.0f, env.curves[(size_t) Curve::clickPitch].valueAt (tc));
+                    const double cv = juce::jlimit (0.0f, 1.0f, clickPitchCurve.valueAt (tc));
                     v.clickPos += rateRatio * std::exp2 ((48.0 * cv - 24.0) / 12.0);
                 }
                 else
@@ -400,7 +457,7 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
                 float hp = params.clickHP;
 
                 if (hpCurveOn)
-                    hp = Curve::toParamValue (Curve::clickHP, env.curves[(size_t) Curve::clickHP].valueAt (tc));
+                    hp = Curve::toParamValue (Curve::clickHP, clickHighPassCurve.valueAt (tc));
 
                 if (std::abs (hp - v.clickHighPassCutoff) > 0.003f * v.clickHighPassCutoff)
                 {
@@ -409,12 +466,12 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
                 }
 
                 if (hp > 21.0f)
-                    cm = v.clickHighPass.processSample (0, cm);
+                    cm = v.clickHighPass.processSample (cm);
 
                 float lp = params.clickLP;
 
                 if (lpCurveOn)
-                    lp = Curve::toParamValue (Curve::clickLP, env.curves[(size_t) Curve::clickLP].valueAt (tc));
+                    lp = Curve::toParamValue (Curve::clickLP, clickLowPassCurve.valueAt (tc));
 
                 if (std::abs (lp - v.clickLowPassCutoff) > 0.003f * v.clickLowPassCutoff)
                 {
@@ -423,18 +480,18 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
                 }
 
                 if (lp < 19900.0f)
-                    cm = v.clickLowPass.processSample (0, cm);
+                    cm = v.clickLowPass.processSample (cm);
             }
 
-            const float gc = env.clickAmp.valueAt (tc) * clickGain;
+            const float gc = (clickAmpConstant ? clickAmpValue : clickAmpCurve.valueAt (tc)) * clickGain;
             mid += cm * gc;
             clickSide = cs * gc;
         }
 
         if (params.synthMode && d > 0.0f)
-            mid = drive (mid, d, params.driveSoft, driveCurveOn);
+            mid = driveCurveOn ? Drive (d, params.driveSoft, true) (mid) : fixedDrive (mid);
 
-        float g = (useRegions ? Regions::smoothGain (tc, blockRegions, gainsDb.data()) : 1.0f) * velocityGain;
+        float g = (useRegions ? Regions::smoothFactor (tc, blockRegions, regionFactors) : 1.0f) * velocityGain;
 
         if (v.release >= 0.0)
         {
@@ -459,13 +516,18 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
 
 //==============================================================================
 void Tolvane::waveTableSample (Voice& v, const OscShape& sh, bool hasSideTable, double tn,
-                               const EnvelopeSet& env, float& s, float& sideValue, float& a) const noexcept
+                               EnvelopeCursor& amp, float& s, float& sideValue, float& a) const noexcept
 {
     const int numCycles = sh.numCycles();
     const float* ct = sh.cycleTimes.data();
-    const float* table = sh.table.data();
-    const auto rowPointer = [table] (int r) { return table + (size_t) r * OscShape::rowSize; };
-    const auto sidePointer = [&sh] (int r) { return sh.side.data() + (size_t) r * OscShape::rowSize; };
+
+    // The rows were chosen from the table playing then; after a shorter one was published, a row
+    // it does not hold is chosen again now, and a crossfade from such a row ends.
+    if (v.fadeRow >= numCycles)
+        v.fadeRow = -1;
+
+    if (v.row >= numCycles)
+        v.row = -1;
 
     if ((v.row < 0 && ! v.inTail) || v.lastPhase > v.phase)
     {
@@ -520,13 +582,12 @@ void Tolvane::waveTableSample (Voice& v, const OscShape& sh, bool hasSideTable, 
 
             if (tailCandidate)
             {
-                const float* old = rowPointer (v.row);
-                const float y = readRow (old, v.lastPhase);
+                const float y = readTableRow (sh.table, v.row, v.lastPhase);
                 v.tailScale = 1.0f;
 
                 if (sh.tailAmp > 1.0e-6f)
                 {
-                    const float delta = (y - readRow (old, juce::jmax (v.lastPhase - 1.0 / 64.0, 0.0)))
+                    const float delta = (y - readTableRow (sh.table, v.row, juce::jmax (v.lastPhase - 1.0 / 64.0, 0.0)))
                                       * 64.0f / juce::MathConstants<float>::twoPi;
                     v.tailScale = juce::jlimit (0.0f, 1.0f, std::sqrt (y * y + delta * delta) / sh.tailAmp);
                 }
@@ -537,29 +598,29 @@ void Tolvane::waveTableSample (Voice& v, const OscShape& sh, bool hasSideTable, 
 
         v.inTail = tailCandidate;
         v.row = candidate;
-        v.rowAmp = env.amp.valueAt ((float) tn);
+        v.rowAmp = amp.valueAt ((float) tn);
     }
 
     sideValue = 0.0f;
 
     if (v.row >= 0)
     {
-        s = readRow (rowPointer (v.row), v.phase);
+        s = readTableRow (sh.table, v.row, v.phase);
 
         if (hasSideTable)
-            sideValue = readRow (sidePointer (v.row), v.phase);
+            sideValue = readTableRow (sh.side, v.row, v.phase);
 
         a = v.rowAmp;
     }
     else if (v.inTail)
     {
         s = tailValue (sh, v.phase);
-        a = env.amp.valueAt ((float) tn);
+        a = amp.valueAt ((float) tn);
     }
     else
     {
-        s = (float) std::sin (twoPi * v.phase);
-        a = env.amp.valueAt ((float) tn);
+        s = sineOfCycles (v.phase);
+        a = amp.valueAt ((float) tn);
     }
 
     if (v.fadeRow >= 0)
@@ -574,7 +635,7 @@ void Tolvane::waveTableSample (Voice& v, const OscShape& sh, bool hasSideTable, 
         {
             const float w = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * p));
             const float o = v.fadeToTail ? v.tailScale * s + v.tailOffset
-                                         : readRow (rowPointer (v.fadeRow), v.phase + 1.0);
+                                         : readTableRow (sh.table, v.fadeRow, v.phase + 1.0);
             const float mixedAmp = v.fadeAmp + (a - v.fadeAmp) * w;
 
             if (mixedAmp > 1.0e-12f)
@@ -582,7 +643,7 @@ void Tolvane::waveTableSample (Voice& v, const OscShape& sh, bool hasSideTable, 
                 s = (s * a * w + o * v.fadeAmp * (1.0f - w)) / mixedAmp;
 
                 if (hasSideTable)
-                    sideValue = (sideValue * a * w + readRow (sidePointer (v.fadeRow), v.phase + 1.0) * v.fadeAmp * (1.0f - w)) / mixedAmp;
+                    sideValue = (sideValue * a * w + readTableRow (sh.side, v.fadeRow, v.phase + 1.0) * v.fadeAmp * (1.0f - w)) / mixedAmp;
             }
 
             a = mixedAmp;

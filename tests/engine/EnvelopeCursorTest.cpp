@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using CurveFixtures::makeCurve;
@@ -21,6 +22,7 @@ TEST (EnvelopeCursor, WalksToExactlyTheValuesOfValueAt)
         { "shaped pitch", makeCurve (0, { { 0.0f, 1200.0f, -0.55f }, { 0.06f, 140.0f, -0.35f }, { 0.22f, 50.0f, 0.7f }, { 1.0f, 45.0f, 0.0f } }) },
         { "rising pitch below 1 Hz", makeCurve (0, { { 0.1f, 0.2f, 0.8f }, { 0.4f, 300.0f, -1.0f }, { 1.3f, 60.0f, 0.0f } }) },
         { "amplitude with a step", makeCurve (1, { { 0.0f, 0.85f, 0.3f }, { 0.5f, 0.2f, 0.0f }, { 0.5f, 0.9f, -0.6f }, { 1.0f, 0.0f, 0.0f } }) },
+        { "steep tensions", makeCurve (1, { { 0.0f, 0.1f, -20.0f }, { 0.3f, 0.9f, 20.0f }, { 0.6f, 0.2f, -3.0e38f }, { 1.0f, 0.7f, 0.0f } }) },
         { "one point", makeCurve (1, { { 0.3f, 0.4f, 0.5f } }) },
         { "empty pitch", makeCurve (0, {}) },
         { "empty amplitude", makeCurve (1, {}) },
@@ -47,5 +49,25 @@ TEST (EnvelopeCursor, WalksToExactlyTheValuesOfValueAt)
             if (place.segment > 0 && place.segment < n)
                 EXPECT_EQ (segments[place.segment].valueAt (place.u), expected) << c.name << " located at t " << t;
         }
+    }
+}
+
+TEST (EnvelopeCursor, ExpMinusOneFollowsTheDoublePrecisionFunction)
+{
+    // Both sides of the switch at |x| = 0.5, tiny and large arguments, and the ends of the range
+    // the shape uses (the steep form takes over above 80).
+    for (double x : { -1.0e4, -80.0, -20.0, -3.0, -0.50001, -0.5, -0.49999, -0.1, -1.0e-3, -1.0e-7, 0.0,
+                      1.0e-7, 1.0e-3, 0.1, 0.49999, 0.5, 0.50001, 1.0, 3.0, 6.0, 20.0, 80.0 })
+    {
+        const float xf = (float) x;
+        const double expected = std::expm1 ((double) xf);
+        EXPECT_NEAR (EnvelopeCursor::expMinusOne (xf), expected, 3.0e-7 * std::abs (expected)) << "x " << x;
+    }
+
+    for (int k = -4000; k <= 4000; ++k)
+    {
+        const float x = (float) k * 0.001f;
+        const double expected = std::expm1 ((double) x);
+        ASSERT_NEAR (EnvelopeCursor::expMinusOne (x), expected, 3.0e-7 * std::abs (expected)) << "x " << x;
     }
 }

@@ -168,6 +168,64 @@ TEST (Envelope, BinarySearchMatchesLinearDefinition)
     }
 }
 
+TEST (Envelope, LargeTensionsStayBetweenTheEndPoints)
+{
+    // Rising and falling amplitude and pitch segments with tensions far beyond the editor's -1..1:
+    // where the double-precision formula still holds, the values follow it; for any finite
+    // tension they are finite, lie between the end values and move one way only.
+    struct Case
+    {
+        float tension;
+        bool compareWithDouble;
+    };
+
+    const float huge = std::numeric_limits<float>::max();
+
+    const Case cases[] = {
+        { 14.0f, true }, { 20.0f, true }, { -20.0f, true }, { 50.0f, true }, { 100.0f, true }, { -100.0f, true },
+        { 1.0e6f, false }, { -1.0e6f, false }, { 1.0e37f, false }, { huge, false }, { -huge, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const Envelope segments[] = {
+            curve (1, { pt (0.0f, 1.0f, c.tension), pt (1.0f, 0.0f) }),
+            curve (1, { pt (0.0f, 0.1f, c.tension), pt (1.0f, 0.9f) }),
+            curve (0, { pt (0.0f, 2000.0f, c.tension), pt (1.0f, 40.0f) }),
+            curve (0, { pt (0.0f, 40.0f, c.tension), pt (1.0f, 2000.0f) }),
+        };
+
+        for (const auto& e : segments)
+        {
+            const float a = e.points[0].v, b = e.points[1].v;
+            float previous = a;
+
+            for (int k = 0; k <= 1000; ++k)
+            {
+                const float t = (float) k / 1000.0f;
+                const float v = e.valueAt (t);
+                const auto where = ::testing::Message() << "tension " << c.tension << ", kind " << e.kind
+                                                        << ", from " << a << " to " << b << ", t " << t;
+
+                ASSERT_TRUE (std::isfinite (v)) << where;
+                ASSERT_GE (v, std::min (a, b) * (1.0f - 1.0e-6f)) << where;
+                ASSERT_LE (v, std::max (a, b) * (1.0f + 1.0e-6f)) << where;
+                const float slack = 1.0e-6f * std::abs (previous);
+                ASSERT_TRUE (b > a ? v >= previous - slack : v <= previous + slack) << where;
+                previous = v;
+
+                if (c.compareWithDouble)
+                {
+                    const double expected = referenceValueAt (e, t);
+                    ASSERT_NEAR (v, expected, 2.0e-5 * std::max (1.0, std::abs (expected))) << where;
+                }
+            }
+
+            EXPECT_EQ (e.valueAt (1.0f), b);
+        }
+    }
+}
+
 TEST (Envelope, SortPointsOrdersByTime)
 {
     auto e = curve (1, { pt (0.9f, 1.0f), pt (0.1f, 2.0f), pt (0.5f, 3.0f), pt (0.0f, 4.0f) });

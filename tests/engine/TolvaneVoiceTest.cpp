@@ -1,4 +1,5 @@
 #include "engine/Tolvane.h"
+#include "support/CurveFixtures.h"
 #include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,86 @@ TEST (TolvaneVoice, HarmonicsAndDrive)
     }
 }
 
+TEST (TolvaneVoice, TheOscillatorFollowsItsCurvesSampleBySample)
+{
+    // Shaped pitch, amplitude and harmonics curves with several segments each, a phase lock,
+    // an H2 knob curve and a flat harmonics case, played in 64-sample blocks, against the
+    // oscillator written out with each curve's valueAt at every sample, the phase in double
+    // and std::sin.
+    using CurveFixtures::makeCurve;
+
+    struct Case
+    {
+        const char* label;
+        Envelope harm;
+    };
+
+    const Case cases[] = {
+        { "shaped harmonics", makeCurve (1, { { 0.0f, 0.0f, 0.6f }, { 0.15f, 0.8f, -0.4f }, { 0.5f, 0.3f, 0.0f }, { 1.0f, 0.0f, 0.0f } }) },
+        { "flat harmonics", makeCurve (1, { { 0.0f, 0.4f, 0.3f }, { 1.0f, 0.4f, 0.0f } }) },
+        { "harmonics off", makeCurve (1, { { 0.0f, 0.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } }) },
+    };
+
+    auto params = plainParams();
+    params.length = 300.0f;
+    params.oscPhase = 0.25f;
+    params.oscH3 = 0.5f;
+    const double lambda = 0.3;
+
+    EnvelopeSet env;
+    env.pitch = makeCurve (0, { { 0.0f, 900.0f, -0.6f }, { 0.05f, 160.0f, -0.3f }, { 0.3f, 60.0f, 0.2f }, { 1.0f, 45.0f, 0.0f } });
+    env.pitch.points[2].lock = true;
+    env.pitch.points[2].lp = 0.4f;
+    env.pitch.computePhaseLocks ((float) lambda, rate, env.lockSpans, nullptr);
+    ASSERT_EQ (env.lockSpans.size(), 1u);
+    env.amp = makeCurve (1, { { 0.0f, 1.0f, 0.4f }, { 0.2f, 0.7f, 0.4f }, { 0.2f, 0.9f, -0.5f }, { 1.0f, 0.0f, 0.0f } });
+    env.clickAmp.points.clear();
+    env.curves[Curve::oscH2] = makeCurve (1, { { 0.0f, 1.0f, 0.5f }, { 0.6f, 0.2f, 0.0f }, { 1.0f, 0.2f, 0.0f } });
+    env.curveOn[Curve::oscH2] = true;
+
+    for (const auto& c : cases)
+    {
+        env.harm = c.harm;
+
+        Tolvane engine;
+        engine.prepare (rate, 64);
+        const int n = (int) (lambda * rate);
+        const auto out = render (engine, params, env, { noteOn (0, 36) }, n + L, 64);
+
+        double phase = params.oscPhase, time = 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double tn = time / lambda;
+            const float tc = (float) std::min (tn, 1.0);
+            const auto& span = env.lockSpans.front();
+            const float lockRate = (double) span.t0 <= tn && tn < (double) span.t1 ? span.rate : 0.0f;
+            const float f = std::clamp (env.pitch.valueAt ((float) tn) + lockRate, 1.0f, (float) (0.45 * rate));
+            const float a = env.amp.valueAt ((float) tn);
+            const float hm = env.harm.valueAt ((float) tn);
+            float s = (float) std::sin (2.0 * juce::MathConstants<double>::pi * phase);
+
+            if (hm > 0.0f)
+            {
+                const float h[] = { std::clamp (env.curves[Curve::oscH2].valueAt (tc), 0.0f, 1.0f), 0.5f };
+                float sum = 0.0f;
+
+                for (int k = 0; k < 2; ++k)
+                    if (0.5 * rate > (k + 2.0) * f)
+                        sum += h[k] * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (k + 2.0) * phase);
+
+                s += 0.6f * hm * sum;
+            }
+
+            ASSERT_NEAR (out.getSample (0, L + i), s * a, 2.0e-6f) << c.label << " at sample " << i;
+
+            phase += (double) f / rate;
+            phase -= std::floor (phase);
+            time += 1.0 / rate;
+        }
+    }
+}
+
 TEST (TolvaneVoice, RegionGainsScaleTheirRegions)
 {
     // 100 Hz until half the kick, then 50 Hz: Body ends at 0.5 (where the pitch passes 65 Hz).
@@ -520,4 +601,46 @@ TEST (TolvaneVoice, NewerTablesCrossfadeRowsLegacyTablesSwitchHard)
         const int i = 480 * 5 + 200;
         EXPECT_NEAR (x[i], -std::cos (twoPi * 200.0f / 480.0f), 2.0e-3f) << c.legacy;
     }
+}
+
+TEST (TolvaneVoice, AShorterTablePublishedWhileANoteRingsPlaysFromThen)
+{
+    // Rows and side rows of a 40-cycle table until about 0.27 s into the note (0.33 of a cycle
+    // past cycle 27, after its crossfade), then a 2-cycle table of half the level: the voice's
+    // rows, its crossfade row and the side rows must come from the new table, which from the
+    // swap on plays exactly as it would have from the note start.
+    const auto withSide = [] (std::shared_ptr<OscShape> s)
+    {
+        s->side.resize (s->table.size());
+        for (size_t k = 0; k < s->side.size(); ++k)
+            s->side[k] = 0.25f * s->table[k];
+        return s;
+    };
+
+    const auto longShape = withSide (sineShape (40));
+    const auto shortShape = withSide (sineShape (2, 0.5f));
+    const auto params = plainParams();
+    const auto env = flatKick (100.0f);
+    constexpr int block = 64;
+    constexpr int swapAt = 205 * block;
+    constexpr int total = swapAt + 4800;
+
+    Tolvane engine;
+    engine.prepare (rate, block);
+    engine.setShape (longShape);
+    const auto before = render (engine, params, env, { noteOn (0, 36) }, swapAt, block);
+    engine.setShape (shortShape);
+    const auto after = render (engine, params, env, {}, total - swapAt, block);
+
+    Tolvane reference;
+    reference.prepare (rate, block);
+    reference.setShape (shortShape);
+    const auto expected = render (reference, params, env, { noteOn (0, 36) }, total, block);
+
+    EXPECT_GT (peak (before.getReadPointer (0), L, swapAt), 0.5f) << "the long table played";
+
+    // The look-ahead still holds L samples of the long table after the swap.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = L; i < total - swapAt; ++i)
+            ASSERT_NEAR (after.getSample (ch, i), expected.getSample (ch, swapAt + i), 1.0e-5f) << "channel " << ch << " at " << swapAt + i;
 }
