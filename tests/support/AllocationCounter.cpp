@@ -21,7 +21,14 @@
 #endif
 
 #if TOLVANE_SANITIZER_ALLOCATOR
- #include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes' allocator interface (GCC ships no header for it).
+extern "C"
+{
+    int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                   void (*freeHook) (const volatile void*));
+    int __sanitizer_get_ownership (const volatile void* p);
+    std::size_t __sanitizer_get_allocated_size (const volatile void* p);
+}
 #endif
 
 namespace
@@ -56,8 +63,7 @@ namespace
         it does not own. */
     std::int64_t sizeOf (const volatile void* p) noexcept
     {
-        const auto* block = const_cast<const void*> (p);
-        return __sanitizer_get_ownership (block) != 0 ? (std::int64_t) __sanitizer_get_allocated_size (block) : 0;
+        return __sanitizer_get_ownership (p) != 0 ? (std::int64_t) __sanitizer_get_allocated_size (p) : 0;
     }
 
     /** Runs inside the sanitizer's allocator for every block it hands out: malloc, calloc,
