@@ -259,6 +259,10 @@ TEST (StoredFormFuzz, TheByteCounterSeesBothAllocators)
     auto q = std::make_unique<char[]> ((size_t) megabyte);
     std::free (p);
     EXPECT_GE (scope.peakBytes(), 2 * megabyte);
+
+    // A counter that counted nothing would make every zero-allocation test pass.
+    EXPECT_GE (scope.allocations(), 1);
+    EXPECT_GE (scope.frees(), 1);
 }
 
 TEST (StoredFormFuzz, ClickAudioTexts)

@@ -6,6 +6,101 @@
 #include <malloc.h>
 #include <new>
 
+// AddressSanitizer and ThreadSanitizer own the allocator: a program that replaces malloc under
+// them dies before main. There the counts come from the sanitizer's allocation hooks instead.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define TOLVANE_SANITIZER_ALLOCATOR 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define TOLVANE_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+
+#ifndef TOLVANE_SANITIZER_ALLOCATOR
+ #define TOLVANE_SANITIZER_ALLOCATOR 0
+#endif
+
+#if TOLVANE_SANITIZER_ALLOCATOR
+// The sanitizer runtimes' allocator interface (GCC ships no header for it).
+extern "C"
+{
+    int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                   void (*freeHook) (const volatile void*));
+    int __sanitizer_get_ownership (const volatile void* p);
+    std::size_t __sanitizer_get_allocated_size (const volatile void* p);
+}
+#endif
+
+namespace
+{
+    std::atomic<std::int64_t> allocationCount { 0 };
+    std::atomic<std::int64_t> bytesLive { 0 };
+    std::atomic<std::int64_t> bytesPeak { 0 };
+    std::atomic<std::int64_t> blocksFreed { 0 };
+
+    void addLiveBytes (std::int64_t bytes) noexcept
+    {
+        const auto live = bytesLive.fetch_add (bytes, std::memory_order_relaxed) + bytes;
+        auto peak = bytesPeak.load (std::memory_order_relaxed);
+
+        while (live > peak && ! bytesPeak.compare_exchange_weak (peak, live, std::memory_order_relaxed))
+        {
+        }
+    }
+}
+
+std::int64_t AllocationCounter::count() noexcept { return allocationCount.load (std::memory_order_relaxed); }
+std::int64_t AllocationCounter::freeCount() noexcept { return blocksFreed.load (std::memory_order_relaxed); }
+std::int64_t AllocationCounter::liveBytes() noexcept { return bytesLive.load (std::memory_order_relaxed); }
+std::int64_t AllocationCounter::peakLiveBytes() noexcept { return bytesPeak.load (std::memory_order_relaxed); }
+void AllocationCounter::resetPeak() noexcept { bytesPeak.store (liveBytes(), std::memory_order_relaxed); }
+
+#if TOLVANE_SANITIZER_ALLOCATOR
+
+namespace
+{
+    /** The block's size as the sanitizer's allocator keeps it (the size asked for); 0 for a block
+        it does not own. */
+    std::int64_t sizeOf (const volatile void* p) noexcept
+    {
+        return __sanitizer_get_ownership (p) != 0 ? (std::int64_t) __sanitizer_get_allocated_size (p) : 0;
+    }
+
+    /** Runs inside the sanitizer's allocator for every block it hands out: malloc, calloc,
+        realloc, the aligned forms and every operator new. Allocates nothing. */
+    void onAllocation (const volatile void* p, std::size_t size)
+    {
+        allocationCount.fetch_add (1, std::memory_order_relaxed);
+        AllocationHook::report (AllocationHook::typeAllocation, size, (std::uintptr_t) p);
+        addLiveBytes (sizeOf (p));
+    }
+
+    /** Runs inside the sanitizer's allocator before it takes a block back: free, operator delete,
+        and the old block of a realloc that moves it. */
+    void onRelease (const volatile void* p)
+    {
+        if (p == nullptr)
+            return;
+
+        blocksFreed.fetch_add (1, std::memory_order_relaxed);
+        bytesLive.fetch_sub (sizeOf (p), std::memory_order_relaxed);
+    }
+
+    /** From here on the hooks see every allocation of the process, and feed the diagnostics'
+        allocation hook as the replaced allocator does in a plain build. Only hooks that are in
+        place make the counts real, so only then is the layer announced. */
+    const bool hooksInstalled = []
+    {
+        if (__sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease) == 0)
+            return false;
+
+        AllocationHook::announceLayer();
+        return true;
+    }();
+}
+
+#else
+
 // glibc's own allocator, under the names it exports for replacement allocators.
 extern "C"
 {
@@ -18,23 +113,10 @@ extern "C"
 
 namespace
 {
-    std::atomic<std::int64_t> allocationCount { 0 };
-    std::atomic<std::int64_t> bytesLive { 0 };
-    std::atomic<std::int64_t> bytesPeak { 0 };
-    std::atomic<std::int64_t> blocksFreed { 0 };
-
     void* heldBlock (void* p) noexcept
     {
         if (p != nullptr)
-        {
-            const auto live = bytesLive.fetch_add ((std::int64_t) malloc_usable_size (p), std::memory_order_relaxed)
-                            + (std::int64_t) malloc_usable_size (p);
-            auto peak = bytesPeak.load (std::memory_order_relaxed);
-
-            while (live > peak && ! bytesPeak.compare_exchange_weak (peak, live, std::memory_order_relaxed))
-            {
-            }
-        }
+            addLiveBytes ((std::int64_t) malloc_usable_size (p));
 
         return p;
     }
@@ -76,12 +158,6 @@ namespace
         throw std::bad_alloc();
     }
 }
-
-std::int64_t AllocationCounter::count() noexcept { return allocationCount.load (std::memory_order_relaxed); }
-std::int64_t AllocationCounter::freeCount() noexcept { return blocksFreed.load (std::memory_order_relaxed); }
-std::int64_t AllocationCounter::liveBytes() noexcept { return bytesLive.load (std::memory_order_relaxed); }
-std::int64_t AllocationCounter::peakLiveBytes() noexcept { return bytesPeak.load (std::memory_order_relaxed); }
-void AllocationCounter::resetPeak() noexcept { bytesPeak.store (liveBytes(), std::memory_order_relaxed); }
 
 // The C allocation functions, replaced to keep the byte counts (operator new goes through them).
 extern "C"
@@ -159,3 +235,5 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::fr
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+
+#endif

@@ -11,6 +11,11 @@
     how much memory code holds at its peak (decoders fed hostile input, say). The byte counts
     see malloc, calloc, realloc, free and the aligned forms, so they include memory that
     libraries written in C allocate.
+
+    Under AddressSanitizer or ThreadSanitizer the sanitizer owns the allocator and nothing can be
+    replaced; there the counts come from its allocation hooks, which see every block: count()
+    then includes the C functions' blocks too and freeCount() the old block of a moving realloc,
+    so a count of zero proves at least as much as in a plain build.
 */
 namespace AllocationCounter
 {
