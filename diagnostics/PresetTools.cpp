@@ -3,6 +3,7 @@
 #include "diagnostics/DiagnosticFiles.h"
 #include "diagnostics/StateSelfTest.h"
 #include "processor/PresetFolders.h"
+#include "processor/UntrustedXml.h"
 #include "processor/RenderExport.h"
 
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ void PresetTools::reembedPresets (const juce::File& folder, const juce::File& re
 
 juce::String PresetTools::reembedOne (const juce::File& preset, const juce::String& rel)
 {
-    const auto document = juce::parseXML (preset);
+    const auto document = UntrustedXml::parse (preset);
 
     if (document == nullptr)
         return failPrefix + rel + ": geen geldige preset\n";
@@ -138,7 +139,7 @@ void PresetTools::batchRenderPresets (PelloryProcessor& processor, const juce::F
 
     for (const auto& preset : findPresets (folder))
     {
-        const auto document = juce::parseXML (preset);
+        const auto document = UntrustedXml::parse (preset);
 
         if (document == nullptr)
             continue;
