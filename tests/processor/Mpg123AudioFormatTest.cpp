@@ -103,36 +103,25 @@ TEST (Mpg123AudioFormat, RefusesWhatIsNoMpegAudioAndDeletesTheStreamOnlyWhenAske
     EXPECT_EQ (format.createWriterFor (nullptr, 44100.0, 1u, 16, {}, 0), nullptr);
 }
 
-TEST (Mpg123AudioFormat, CraftedMpeg2LayerThreeFramesWithIntensityStereoStayInBounds)
+TEST (Mpg123AudioFormat, CraftedMpeg2LayerThreeFrameWithIntensityStereoStaysInBounds)
 {
-    // An MPEG-2 layer III header (22.05 kHz, 8 kbit/s, joint stereo with intensity stereo) and the
-    // start of its side information: 15 bytes that took the framework's own decoder one float
-    // past the end of a granule.
-    const juce::uint8 header[] { 0xff, 0xf3, 0x10, 0x50 };
-    const juce::uint8 tails[][11] {
-        { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 },
-        { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff },
-        { 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff },
-        { 0x00, 0x3f, 0xff, 0xf8, 0x00, 0x7f, 0xc0, 0x00, 0xff, 0xe0, 0x01 },
-    };
+    // An MPEG-2 layer III frame header (22.05 kHz, 48 kbit/s, joint stereo with intensity
+    // stereo) and the start of its side information: 15 bytes that sent the framework's own
+    // decoder one float past the 576 lines of a granule.
+    const juce::uint8 frame[] { 0xff, 0xf3, 0x60, 0x54, 0x00, 0x00, 0xf3, 0x80,
+                                0x00, 0xff, 0x00, 0x00, 0xfe, 0xf3, 0x41 };
 
-    for (const auto& tail : tails)
+    for (const int copies : { 1, 2, 50 })
     {
-        for (const int copies : { 1, 8 })
+        juce::MemoryBlock stream;
+
+        for (int i = 0; i < copies; ++i)
+            stream.append (frame, sizeof (frame));
+
+        if (const auto reader = readerFor (stream))
         {
-            juce::MemoryBlock stream;
-
-            for (int i = 0; i < copies; ++i)
-            {
-                stream.append (header, sizeof (header));
-                stream.append (tail, sizeof (tail));
-            }
-
-            if (const auto reader = readerFor (stream))
-            {
-                EXPECT_LE (reader->numChannels, 2u);
-                expectFiniteSamples (*reader);
-            }
+            EXPECT_LE (reader->numChannels, 2u);
+            expectFiniteSamples (*reader);
         }
     }
 }
