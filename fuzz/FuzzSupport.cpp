@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
 
-    // Kept for the whole run: the framework's singletons outlive every input.
-    static juce::ScopedJuceInitialiser_GUI juceInit;
+    // Never shut down: the processor, kept for the whole run, still holds the framework's
+    // singletons when the fuzzer exits.
+    [[maybe_unused]] static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
     return 0;
 }
 
