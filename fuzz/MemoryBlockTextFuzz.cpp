@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         juce::MemoryBlock again;
         FuzzSupport::require (MemoryBlockText::decode (MemoryBlockText::encode (out.getData(), out.getSize()), again, 1 << 16));
-        FuzzSupport::require (again == out);
+        FuzzSupport::require (again.getSize() == out.getSize()
+                              && (out.isEmpty() || std::memcmp (again.getData(), out.getData(), out.getSize()) == 0));
     }
 
     return 0;

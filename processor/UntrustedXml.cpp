@@ -1,5 +1,6 @@
 #include "processor/UntrustedXml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -113,16 +114,7 @@ bool UntrustedXml::preScan (const char* text, size_t size, int maxDepth) noexcep
         if (startsWith (text, size, i, "<![CDATA[")) { i = skipPast (text, size, i + 9, "]]>"); continue; }
         if (startsWith (text, size, i, "<!"))        { i = skipPast (text, size, i + 2, ">"); continue; }
 
-        if (startsWith (text, size, i, "<?"))
-        {
-            // The framework's parser loops for ever on one of these followed by text inside an
-            // element; a document has no use for them after the declaration.
-            if (insideRoot)
-                return false;
-
-            i = skipPast (text, size, i + 2, "?>");
-            continue;
-        }
+        if (startsWith (text, size, i, "<?"))   { i = skipPast (text, size, i + 2, "?>"); continue; }
 
         const bool closing = startsWith (text, size, i, "</");
         size_t j = i + 1;
@@ -149,8 +141,18 @@ bool UntrustedXml::preScan (const char* text, size_t size, int maxDepth) noexcep
 
         const bool selfClosing = j < size && text[j - 1] == '/';
 
-        if (! closing)
+        // The framework's parser loops for ever on a processing instruction followed by text
+        // inside an element, and it does not read quotes and tags the way this scan does: from
+        // the root's start tag on, "<?" is refused wherever it stands.
+        if (! closing && ! insideRoot)
+        {
             insideRoot = true;
+
+            const char instruction[] = "<?";
+
+            if (std::search (text + i, text + size, instruction, instruction + 2) != text + size)
+                return false;
+        }
 
         if (closing)
             depth = std::max (0, depth - 1);

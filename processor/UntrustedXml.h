@@ -26,7 +26,8 @@ struct UntrustedXml
 
     /** True when the framework's parser may be given the text. The text counts up to its first
         zero byte (or size); it must be valid UTF-8, nest its elements no deeper than maxDepth and
-        hold no processing instruction ("<?") after the first element's start tag. Quoted
+        hold no "<?" anywhere from the first element's start tag on (in a quoted value, a
+        comment or a tag as well: the parser reads those differently). For the nesting, quoted
         attribute values, comments, CDATA sections and declarations are skipped; the text need
         not be complete.
         @param text      UTF-8 bytes of the document
