@@ -1,6 +1,7 @@
 #include "processor/UntrustedXml.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <limits>
 
@@ -97,6 +98,28 @@ bool UntrustedXml::preScan (const char* text, size_t size, int maxDepth) noexcep
 
     if (! isValidUtf8 (text, size))
         return false;
+
+    // The parser reads past the end of the text after an unfinished character reference
+    // ("<a>&#x"): every "&" must start a complete reference.
+    for (size_t a = 0; a < size; ++a)
+    {
+        if (text[a] != '&')
+            continue;
+
+        size_t k = a + 1;
+        const bool numeric = k < size && text[k] == '#';
+        const bool hex = numeric && k + 1 < size && (text[k + 1] == 'x' || text[k + 1] == 'X');
+        k += hex ? 2 : (numeric ? 1 : 0);
+        const auto start = k;
+
+        while (k < size && (hex ? std::isxdigit ((unsigned char) text[k]) != 0
+                                : numeric ? std::isdigit ((unsigned char) text[k]) != 0
+                                          : (std::isalnum ((unsigned char) text[k]) != 0 || text[k] == '_' || text[k] == '-' || text[k] == '.')))
+            ++k;
+
+        if (k == start || k >= size || text[k] != ';')
+            return false;
+    }
 
     int depth = 0;
     bool insideRoot = false;
