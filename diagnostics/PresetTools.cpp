@@ -3,6 +3,7 @@
 #include "diagnostics/DiagnosticFiles.h"
 #include "diagnostics/StateSelfTest.h"
 #include "processor/PresetFolders.h"
+#include "processor/UntrustedXml.h"
 #include "processor/RenderExport.h"
 
 #include <climits>
@@ -85,7 +86,7 @@ bool PresetTools::reembedPresets (const juce::File& folder, const juce::File& re
 
 juce::String PresetTools::reembedOne (const juce::File& preset, const juce::String& rel)
 {
-    const auto document = juce::parseXML (preset);
+    const auto document = UntrustedXml::parse (preset);
 
     if (document == nullptr)
         return failPrefix + rel + ": geen geldige preset\n";
@@ -164,7 +165,7 @@ bool PresetTools::batchRenderPresets (PelloryProcessor& processor, const juce::F
 
     for (const auto& preset : findPresets (folder))
     {
-        const auto document = juce::parseXML (preset);
+        const auto document = UntrustedXml::parse (preset);
 
         if (document == nullptr)
             continue;

@@ -1,6 +1,7 @@
 // The state-tree form of a curve: Envelope::toValueTree and Envelope::fromValueTree.
 
 #include "engine/Envelope.h"
+#include "engine/StoredNumber.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <cmath>
@@ -21,7 +22,7 @@ namespace
     /** Reads a number attribute as a float; false when it is not a finite float. */
     bool readFloat (const juce::ValueTree& node, const juce::Identifier& id, float& out)
     {
-        const auto value = (double) node.getProperty (id, 0.0);
+        const auto value = StoredNumber::read (node.getProperty (id), 0.0);
 
         if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
             return false;
@@ -80,9 +81,12 @@ Envelope Envelope::fromValueTree (const juce::ValueTree& node, const Envelope& f
                && readFloat (child, cId, p.c) && readFloat (child, lpId, p.lp)))
             continue;
 
-        p.lock = (bool) child.getProperty (lockId, false);
-        p.kf = (bool) child.getProperty (kfId, false);
-        p.al = (bool) child.getProperty (alId, false);
+        // The editors bend segments no further than this; steeper shapes overflow the curve's
+        // exponentials.
+        p.c = juce::jlimit (-1.0f, 1.0f, p.c);
+        p.lock = StoredNumber::readFlag (child.getProperty (lockId));
+        p.kf = StoredNumber::readFlag (child.getProperty (kfId));
+        p.al = StoredNumber::readFlag (child.getProperty (alId));
         result.points.push_back (p);
     }
 

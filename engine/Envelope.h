@@ -118,7 +118,9 @@ struct Envelope
     /** Reads a curve node written by toValueTree.
 
         Every child, whatever its type, is one point; missing attributes read as 0 or false.
-        Points with a value that is not a finite float are dropped, the rest sorted by t. The
+        Points with a value that is not a finite float are dropped, the rest sorted by t, and
+        tensions are limited to -1..1, the range the editors produce. Numbers are read with
+        StoredNumber. The
         result takes the fallback's kind; it is a copy of the fallback when the node is invalid
         or yields fewer than two points. (Defined in CurveSerialisation.cpp.)
     */

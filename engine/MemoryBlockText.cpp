@@ -9,35 +9,66 @@ bool MemoryBlockText::decode (const juce::String& text, juce::MemoryBlock& out, 
 {
     out.reset();
 
-    const auto dot = text.indexOfChar ('.');
-
-    if (dot <= 0 || dot > 19)
-        return false;
-
+    // The count is read here once, byte by byte (so that no other encoding of a digit or of
+    // the full stop counts), and the characters are decoded against it.
+    const auto* raw = text.toRawUTF8();
     std::uint64_t claimed = 0;
+    int numDigits = 0;
 
-    for (int i = 0; i < dot; ++i)
+    for (;; ++numDigits)
     {
-        const auto c = text[i];
+        const auto c = raw[numDigits];
 
-        if (c < '0' || c > '9')
+        if (c == '.')
+            break;
+
+        if (c < '0' || c > '9' || numDigits >= 19)
             return false;
 
         claimed = claimed * 10 + (std::uint64_t) (c - '0');
     }
 
-    // Every character after the full stop carries 6 bits (the framework's reader skips
-    // characters outside its alphabet, so this is an upper bound on what the text can fill).
-    const auto numChars = (std::uint64_t) (text.length() - dot - 1);
+    if (numDigits == 0)
+        return false;
+
+    auto p = juce::CharPointer_UTF8 (raw + numDigits + 1);
+
+    // Every character after the full stop carries at most 6 bits (characters outside the
+    // alphabet's span are skipped, so this is an upper bound on what the text can fill).
+    const auto numChars = (std::uint64_t) (text.length() - numDigits - 1);
 
     if (claimed > (std::uint64_t) maxBytes || claimed * 8 > numChars * 6)
         return false;
 
-    if (! out.fromBase64Encoding (text))
+    // The framework's alphabet ".A-Za-z0-9+", 6 bits per character, lowest bits first.
+    // Characters from '+' to 'z' that are not in it count as 0, as the framework's reader has it.
+    const auto sixBits = [] (juce::juce_wchar c) -> int
     {
-        out.reset();
-        return false;
+        if (c >= 'A' && c <= 'Z') return (int) (c - 'A') + 1;
+        if (c >= 'a' && c <= 'z') return (int) (c - 'a') + 27;
+        if (c >= '0' && c <= '9') return (int) (c - '0') + 53;
+        if (c == '+')             return 63;
+        if (c > '+' && c < 'z')   return 0;
+        return -1;
+    };
+
+    juce::MemoryBlock bytes ((size_t) claimed, true);
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+    const auto numBits = claimed * 8;
+    std::uint64_t bit = 0;
+
+    for (auto c = p.getAndAdvance(); c != 0 && bit < numBits; c = p.getAndAdvance())
+    {
+        const auto value = sixBits (c);
+
+        if (value < 0)
+            continue;
+
+        for (int k = 0; k < 6 && bit < numBits; ++k, ++bit)
+            if ((value >> k) & 1)
+                data[bit >> 3] |= (juce::uint8) (1u << (bit & 7));
     }
 
-    return out.getSize() == (size_t) claimed;
+    out = std::move (bytes);
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -75,13 +76,20 @@ juce::String ParameterLayout::valueToText (float value, int decimals)
 {
     jassert (decimals >= 0);
 
+    // A value that is not a number reads as zero and an infinite one as the largest float.
+    if (std::isnan (value))
+        value = 0.0f;
+    else if (std::isinf (value))
+        value = std::copysign (std::numeric_limits<float>::max(), value);
+
     // Anything that rounds to zero is shown as zero, never as a negative zero.
     const float zeroBelow = 0.5f * std::pow (10.0f, (float) -decimals);
 
     if (std::abs (value) < zeroBelow)
         value = 0.0f;
 
-    juce::String text = decimals == 0 ? juce::String ((juce::int64) std::nearbyint (value))
+    // Whole numbers are printed from the float itself: no integer type holds every float.
+    juce::String text = decimals == 0 ? juce::String::formatted ("%.0f", (double) std::nearbyint (value))
                                       : juce::String (value, decimals);
 
     // The single-precision threshold sits a hair below the exact half-digit (0.005f is

@@ -30,7 +30,8 @@ struct ParameterLayout
         never shortened and without the unit label.
 
         A value that would print as zero is written without a minus sign. With no decimals the
-        value is rounded to the nearest whole number, halves going to the even neighbour.
+        value is rounded to the nearest whole number, halves going to the even neighbour. NaN
+        reads as zero and an infinity as the largest float of its sign.
     */
     static juce::String valueToText (float value, int decimals);
 

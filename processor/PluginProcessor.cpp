@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "processor/ClickLayer.h"
+#include "processor/Mpg123AudioFormat.h"
 #include "processor/ParameterLayout.h"
 
 #include <cmath>
@@ -66,7 +67,7 @@ PelloryProcessor::PelloryProcessor()
         jassert (rawParams[i] != nullptr);
     }
 
-    formatManager.registerBasicFormats();
+    Mpg123AudioFormat::registerWithBasicFormats (formatManager);
     previewEngine.prepare (44100.0, 512);
     subBlockMidi.ensureSize (subBlockMidiBytes);
 

@@ -1,6 +1,7 @@
 #include "processor/PresetLibrary.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFolders.h"
+#include "processor/UntrustedXml.h"
 
 #include <BinaryData.h>
 
@@ -190,7 +191,7 @@ std::unique_ptr<juce::XmlElement> PresetLibrary::readPreset (const juce::String&
     }
 
     if (file.existsAsFile())
-        if (auto xml = juce::parseXML (file))
+        if (auto xml = UntrustedXml::parse (file))
             return xml;
 
     auto& zip = embeddedPresets();
@@ -201,7 +202,7 @@ std::unique_ptr<juce::XmlElement> PresetLibrary::readPreset (const juce::String&
             continue;
 
         if (std::unique_ptr<juce::InputStream> stream { zip.createStreamForEntry (i) })
-            return juce::parseXML (stream->readEntireStreamAsString());
+            return UntrustedXml::parse (*stream);
     }
 
     return {};
@@ -243,7 +244,7 @@ juce::String PresetLibrary::writePreset (const juce::XmlElement& document, const
             return "Cannot write " + path + " (" + out.getStatus().getErrorMessage() + ")";
     }
 
-    if (juce::parseXML (sibling) == nullptr)
+    if (UntrustedXml::parse (sibling) == nullptr)
         return "The preset was not written: " + path;
 
     // rename() replaces the target in one step: there is never a moment without a preset.

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/UntrustedXml.h"
 
 namespace
 {
@@ -114,7 +115,7 @@ juce::String PelloryProcessor::reanalyseWithChoice (int choice)
         // Only a state document is a memory; anything else is analysed afresh.
         if (text.isNotEmpty())
         {
-            if (const auto document = juce::parseXML (text);
+            if (const auto document = UntrustedXml::parse (text);
                 document != nullptr && document->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
             {
                 resetRequested.store (true);

@@ -1,12 +1,12 @@
 #include "processor/StateRestore.h"
 #include "analysis/SampleAnalysis.h"
+#include "engine/StoredNumber.h"
 #include "processor/ClickCoding.h"
 #include "processor/ClickLayer.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace
@@ -46,7 +46,16 @@ namespace
         juce::ValueTree tree (xml.getTagName());
 
         for (int i = 0; i < xml.getNumAttributes(); ++i)
-            tree.setProperty (xml.getAttributeName (i), xml.getAttributeValue (i), nullptr);
+        {
+            // Whoever reads the tree may read a number with the framework's reader, which
+            // overflows on long exponents: such numbers are stored as what they read as.
+            const auto& value = xml.getAttributeValue (i);
+
+            if (StoredNumber::hasLongExponent (value))
+                tree.setProperty (xml.getAttributeName (i), StoredNumber::parse (value), nullptr);
+            else
+                tree.setProperty (xml.getAttributeName (i), value, nullptr);
+        }
 
         if (depthLeft > 0)
             for (auto* child : xml.getChildIterator())
@@ -55,87 +64,12 @@ namespace
 
         return tree;
     }
-
-    bool startsWith (const char* text, size_t size, size_t at, const char* prefix)
-    {
-        const auto length = std::strlen (prefix);
-        return at + length <= size && std::memcmp (text + at, prefix, length) == 0;
-    }
-
-    /** The index just past the first occurrence of terminator from at, or size when it is absent. */
-    size_t skipPast (const char* text, size_t size, size_t at, const char* terminator)
-    {
-        const auto length = std::strlen (terminator);
-
-        for (size_t i = at; i + length <= size; ++i)
-            if (std::memcmp (text + i, terminator, length) == 0)
-                return i + length;
-
-        return size;
-    }
 }
 
 //==============================================================================
 bool StateRestore::isStateRoot (const juce::XmlElement& xml)
 {
     return xml.getTagName().equalsIgnoreCase ("PelloryState");
-}
-
-bool StateRestore::nestingWithin (const char* text, size_t size, int maxDepth)
-{
-    if (text == nullptr)
-        return true;
-
-    int depth = 0;
-    size_t i = 0;
-
-    while (i < size)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-
-        if (startsWith (text, size, i, "<!--"))           { i = skipPast (text, size, i + 4, "-->"); continue; }
-        if (startsWith (text, size, i, "<![CDATA["))      { i = skipPast (text, size, i + 9, "]]>"); continue; }
-        if (startsWith (text, size, i, "<?"))             { i = skipPast (text, size, i + 2, "?>"); continue; }
-        if (startsWith (text, size, i, "<!"))             { i = skipPast (text, size, i + 2, ">"); continue; }
-
-        const bool closing = startsWith (text, size, i, "</");
-        size_t j = i + 1;
-        char quote = 0;
-
-        for (; j < size; ++j)
-        {
-            const char c = text[j];
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-        }
-
-        const bool selfClosing = j < size && text[j - 1] == '/';
-
-        if (closing)
-            depth = std::max (0, depth - 1);
-        else if (! selfClosing && ++depth > maxDepth)
-            return false;
-
-        i = j + 1;
-    }
-
-    return true;
 }
 
 juce::ValueTree StateRestore::treeFromXml (const juce::XmlElement& xml)
@@ -187,7 +121,7 @@ float StateRestore::migratedCurveValue (int slot, float v)
 bool StateRestore::migrateOlderLayout (juce::ValueTree& state)
 {
     // Read as a number: the integer part decides, and no text overflows an int on the way.
-    if ((double) state.getProperty (cutVerProperty, 0) >= (double) currentLayoutVersion)
+    if (StoredNumber::read (state.getProperty (cutVerProperty)) >= (double) currentLayoutVersion)
         return false;
 
     state.setProperty (cutVerProperty, currentLayoutVersion, nullptr);
@@ -198,7 +132,7 @@ bool StateRestore::migrateOlderLayout (juce::ValueTree& state)
             continue;
 
         const auto id = child.getProperty (idProperty).toString();
-        const auto value = (double) child.getProperty (valueProperty);
+        const auto value = StoredNumber::read (child.getProperty (valueProperty));
 
         if (id == "masterLP")
             child.setProperty (valueProperty, migratedHighCut (value), nullptr);
@@ -221,7 +155,7 @@ bool StateRestore::migrateOlderLayout (juce::ValueTree& state)
         for (auto point : node)
             if (point.hasProperty (pointValueProperty))
                 point.setProperty (pointValueProperty,
-                                   (double) migratedCurveValue (slot, (float) (double) point.getProperty (pointValueProperty)),
+                                   (double) migratedCurveValue (slot, (float) StoredNumber::read (point.getProperty (pointValueProperty))),
                                    nullptr);
     }
 
@@ -265,7 +199,7 @@ void StateRestore::fillMissingParameters (juce::ValueTree& state, const juce::Ar
             }
 
             // The framework reads the value as a float.
-            const auto value = (float) child.getProperty (valueProperty);
+            const auto value = (float) StoredNumber::read (child.getProperty (valueProperty));
 
             if (! std::isfinite (value))
                 child.setProperty (valueProperty, defaultValue, nullptr);
@@ -333,15 +267,7 @@ EnvelopeSet StateRestore::readCurves (const juce::ValueTree& envelopes, float ha
 //==============================================================================
 void PelloryProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return;
-
-    // The framework's parser descends once per nesting level: refuse absurdly deep text first.
-    if (! StateRestore::nestingWithin (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8,
-                                       StateRestore::maxNestingDepth))
-        return;
-
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes); xml != nullptr && StateRestore::isStateRoot (*xml))
+    if (const auto xml = UntrustedXml::parseFromBinary (data, sizeInBytes); xml != nullptr && StateRestore::isStateRoot (*xml))
     {
         // The restore and the update it schedules finish before the host goes on, whichever
         // thread the host restores from.
@@ -389,7 +315,7 @@ void PelloryProcessor::applyStateXml (const juce::XmlElement& xml)
                                             plainValue ("oscHarm"), plainValue ("distMix")));
 
     const auto text = [&state] (const char* id) { return state.getProperty (id).toString(); };
-    const auto scale = [&state] (const char* id) { return (float) state.getProperty (id, 1.0); };
+    const auto scale = [&state] (const char* id) { return (float) StoredNumber::read (state.getProperty (id), 1.0); };
 
     const auto importedTop = text ("importedTop");
     const auto clickSamplePath = text ("clickSamplePath");
@@ -465,12 +391,12 @@ void PelloryProcessor::restoreImportedTop (const juce::File& file)
     const auto state = parameters.state;
 
     SampleAnalysis::Settings settings;
-    settings.splitHz = (float) state.getProperty ("importLP", 600.0);
+    settings.splitHz = (float) StoredNumber::read (state.getProperty ("importLP"), 600.0);
 
     if (! std::isfinite (settings.splitHz))
         settings.splitHz = 600.0f;
 
-    const auto mode = (double) state.getProperty ("importMode", 0);
+    const auto mode = StoredNumber::read (state.getProperty ("importMode"));
     settings.mode = mode >= 0.0 && mode < 3.0 ? (int) mode : 0; // the analysis knows modes 0 to 2
     settings.maxSeconds = 3.0f;
     settings.synthesis = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EnvelopeSet.h"
+#include "processor/UntrustedXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,19 +22,14 @@ struct StateRestore
 
     /** The deepest element nesting a state document may have; a saved document has four levels
         (root, envelopes, curve, point). Deeper text is refused before it is parsed. */
-    static constexpr int maxNestingDepth = 32;
+    static constexpr int maxNestingDepth = UntrustedXml::maxNestingDepth;
 
     /** True when the element's tag is "PelloryState" in any letter case. */
     static bool isStateRoot (const juce::XmlElement& xml);
 
-    /** True when the XML text nests its elements no deeper than maxDepth. Quoted attribute
-        values, comments and processing instructions are skipped; the text need not be complete.
-        @param text   UTF-8 bytes of the document
-        @param size   number of bytes
-    */
-    static bool nestingWithin (const char* text, size_t size, int maxDepth);
-
-    /** The document as a detached tree: every element with its attributes, text content left out. */
+    /** The document as a detached tree: every element with its attributes, text content left out.
+        An attribute that is a number with a long exponent (StoredNumber::hasLongExponent) is
+        stored as the number it reads as; all others stay text. */
     static juce::ValueTree treeFromXml (const juce::XmlElement& xml);
 
     //==============================================================================

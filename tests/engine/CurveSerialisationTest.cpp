@@ -1,6 +1,7 @@
 #include "engine/Envelope.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace
@@ -202,5 +203,40 @@ TEST (CurveSerialisation, PointsWithNonFiniteValuesAreDropped)
 
         for (size_t i = 0; i < c.times.size(); ++i)
             EXPECT_EQ (back.points[i].t, c.times[i]) << c.xml;
+    }
+}
+
+TEST (CurveSerialisation, TensionsAreLimitedToTheEditorsRangeAndHugeExponentsAreRead)
+{
+    const auto fallback = curve (1, { point (0.0f, 1.0f), point (1.0f, 1.0f) });
+
+    // No tensions: the node leaves fewer than two points and gives the fallback.
+    struct Case { const char* xml; std::vector<float> tensions; };
+    const Case cases[] = {
+        { R"(<a><p v="1" c="20"/><p t="1"/></a>)", { 1.0f, 0.0f } },
+        { R"(<a><p v="1" c="-14.8"/><p t="1" c="0.25"/></a>)", { -1.0f, 0.25f } },
+        { R"(<a><p v="1" c="1e999999999999"/><p t="1" c="-1e-999999999999"/></a>)", {} },
+        { R"(<a><p t="1e999999999999"/><p t="0.5" c="1"/><p t="1" v="1e-999999999999" c="-1"/></a>)", { 1.0f, -1.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto xml = juce::parseXML (c.xml);
+        ASSERT_NE (xml, nullptr);
+        const auto back = Envelope::fromValueTree (juce::ValueTree::fromXml (*xml), fallback);
+
+        if (c.tensions.empty())
+        {
+            EXPECT_EQ (back.points.size(), fallback.points.size()) << c.xml;
+            continue;
+        }
+
+        ASSERT_EQ (back.points.size(), c.tensions.size()) << c.xml;
+
+        for (size_t i = 0; i < c.tensions.size(); ++i)
+            EXPECT_EQ (back.points[i].c, c.tensions[i]) << c.xml;
+
+        for (int i = 0; i <= 100; ++i)
+            EXPECT_TRUE (std::isfinite (back.valueAt ((float) i / 100.0f))) << c.xml;
     }
 }

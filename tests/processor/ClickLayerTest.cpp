@@ -1,5 +1,6 @@
 #include "processor/ClickCoding.h"
 #include "processor/ClickLayer.h"
+#include "processor/Mpg123AudioFormat.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorRig.h"
 #include "support/ScratchFolder.h"
@@ -18,7 +19,7 @@ namespace
     */
     struct BasicFormats : juce::AudioFormatManager
     {
-        BasicFormats() { registerBasicFormats(); }
+        BasicFormats() { Mpg123AudioFormat::registerWithBasicFormats (*this); }
     };
 }
 

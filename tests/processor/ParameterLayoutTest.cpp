@@ -313,3 +313,38 @@ TEST_F (ParameterLayoutTest, AValueThatIsNotFiniteNeverReachesListenersOrTheEngi
 
     EXPECT_EQ (heard.notFinite, "") << "listeners heard values that are not finite";
 }
+
+TEST (ParameterValueText, NonFiniteAndHugeValuesGiveNumbers)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const juce::String largest ("340282346638528859811704183484516925440");
+
+    struct Case { float value; int decimals; juce::String text; };
+    const std::vector<Case> cases {
+        { nan, 0, "0" },
+        { -nan, 0, "0" },
+        { nan, 2, "0.00" },
+        { inf, 0, largest },
+        { -inf, 0, "-" + largest },
+        { inf, 1, largest + ".0" },
+        { 1.0e19f, 0, "9999999980506447872" }, // beyond every 64-bit integer
+        { -3.0e30f, 0, "-2999999894026671207801419726848" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ParameterLayout::valueToText (c.value, c.decimals), c.text) << c.value << " with " << c.decimals << " decimals";
+}
+
+TEST_F (ParameterLayoutTest, FloatParameterTextsOfANonFiniteValueAreNumbers)
+{
+    for (auto* p : processor.getParameters())
+        if (dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr)
+            for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+            {
+                const auto text = p->getText (value, 1024);
+                EXPECT_TRUE (text.containsOnly ("-0123456789.") && std::isfinite (text.getDoubleValue()))
+                    << p->getName (100) << ": " << text;
+                EXPECT_FALSE (text.contains ("9223372036854775808")) << p->getName (100);
+            }
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -158,6 +159,34 @@ TEST (PresetLibrary, ReadsTheUserFileThenTheSystemFileThenTheArchive)
     EXPECT_EQ (PresetLibrary::readPreset ("Broken", user, system), nullptr);
     EXPECT_EQ (PresetLibrary::readPreset ("Nowhere", user, system), nullptr);
     EXPECT_EQ (PresetLibrary::readPreset ("both", user, system), nullptr) << "names match with their letter case";
+}
+
+TEST (PresetLibrary, RefusesTextThatWouldHangOrOverrunTheParser)
+{
+    const auto root = makeScratchFolder ("PresetLibrary/hostile");
+    const auto user = root.getChildFile ("user");
+    user.createDirectory();
+
+    // A processing instruction followed by text inside an element makes the parser loop for
+    // ever; a broken UTF-8 lead byte makes it read past the end of the text.
+    const std::pair<const char*, const char*> cases[] {
+        { "Hangs", "<a><?b?>c</a>" },
+        { "Hangs In State", "<PelloryState presetName=\"x\"><?b?>c</PelloryState>" },
+        { "Broken Lead", "<e>\xff>" },
+        { "Broken In State", "<PelloryState presetName=\"\xff\"/>" },
+        { "Overlong", "<PelloryState presetName=\"\xc0\xaf\"/>" },
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        ASSERT_TRUE (user.getChildFile (juce::String (name) + ".qvpreset").replaceWithData (bytes, std::strlen (bytes)));
+        EXPECT_EQ (PresetLibrary::readPreset (name, user, root.getChildFile ("system")), nullptr) << name;
+    }
+
+    // A byte-order mark and characters beyond ASCII are fine.
+    const char good[] = "\xef\xbb\xbf<PelloryState presetName=\"K\xc3\xa4\xe2\x82\xac\xf0\x9f\xa5\x81\"/>";
+    ASSERT_TRUE (user.getChildFile ("Good.qvpreset").replaceWithData (good, sizeof (good) - 1));
+    EXPECT_EQ (markerOf (PresetLibrary::readPreset ("Good", user, root)), juce::String::fromUTF8 ("K\xc3\xa4\xe2\x82\xac\xf0\x9f\xa5\x81"));
 }
 
 //==============================================================================

@@ -431,6 +431,65 @@ TEST (StateRestore, CurveNodesMissingShortDuplicatedOrUnknown)
     EXPECT_EQ (knobCurves, 1);
 }
 
+TEST (StateRestore, AStoredTensionBeyondTheEditorsRangeStillSounds)
+{
+    // Tension 20 on a falling amp segment: unlimited, the segment's exponentials overflow and
+    // the kick is cut off as non-finite.
+    for (const auto* tension : { "20", "-20", "1e30" })
+    {
+        auto doc = freshDocument();
+        auto* envelopes = doc->getChildByName ("envelopes");
+        envelopes->removeChildElement (envelopes->getChildByName ("amp"), true);
+        envelopes->addChildElement (parse (juce::String ("<amp><p v=\"1\" c=\"") + tension + "\"/><p t=\"1\"/></amp>").release());
+
+        PelloryProcessor p;
+        p.applyStateXml (*doc);
+        EXPECT_EQ (p.getEnvelopes()->amp.points.front().c, tension[0] == '-' ? -1.0f : 1.0f) << tension;
+        expectPlayable (p, tension);
+    }
+}
+
+TEST (StateRestore, NumbersWithHugeExponentsReadSafely)
+{
+    // The framework's own number reader overflows on these exponents; the document's numbers
+    // never reach it.
+    auto doc = freshDocument();
+    setParamText (*doc, "length", "1e999999999999");
+    setParamText (*doc, "oscGain", "-1e-999999999999");
+    setParamText (*doc, "distAmt", "0e999999999999");
+    doc->setAttribute ("cutVer", "1e999999999999");
+    doc->setAttribute ("clickScale", "1e999999999999");
+    doc->setAttribute ("importLP", "1e-999999999999");
+    doc->setAttribute ("presetName", "Kick 1e999999999999");
+    auto* point = doc->getChildByName ("envelopes")->getChildByName ("amp")->getChildElement (0);
+    point->setAttribute ("v", "1e999999999999");
+
+    auto tree = StateRestore::treeFromXml (*doc);
+    PelloryProcessor p;
+    StateRestore::fillMissingParameters (tree, p.getParameters());
+
+    // Numbers with long exponents are numbers in the tree: too large gives the default, too
+    // small a zero; every other value stays text.
+    const auto value = [&tree] (const char* id)
+    {
+        return tree.getChildWithProperty ("id", id).getProperty ("value");
+    };
+
+    EXPECT_TRUE (value ("length").isDouble());
+    EXPECT_NEAR ((double) value ("length"), 600.0, 0.01);
+    EXPECT_TRUE (value ("oscGain").isDouble());
+    EXPECT_EQ ((double) value ("oscGain"), 0.0);
+    EXPECT_EQ ((double) value ("distAmt"), 0.0);
+    EXPECT_TRUE (value ("clickOn").isString());
+    EXPECT_TRUE (tree.getProperty ("cutVer").isDouble());
+    EXPECT_EQ (tree.getProperty ("presetName"), juce::var ("Kick 1e999999999999"));
+
+    p.applyStateXml (*doc);
+    settle();
+    EXPECT_NEAR (plain (p, "length"), 600.0f, 0.01f);
+    expectPlayable (p, "huge exponents");
+}
+
 TEST (StateRestore, UnknownAttributesAndChildrenAreKept)
 {
     auto doc = freshDocument();
@@ -813,6 +872,24 @@ TEST (StateRestore, BinaryDataWithoutADocumentChangesNothing)
         out.writeByte (0);
     }
 
+    // The framing written by hand: these texts must never reach the parser.
+    const auto framed = [] (const char* text, size_t size)
+    {
+        juce::MemoryBlock data;
+        juce::MemoryOutputStream out (data, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) size);
+        out.write (text, size);
+        return data;
+    };
+
+    // The parser never finishes on a processing instruction followed by text inside an element,
+    // and steps over the end of the text after a broken UTF-8 lead byte.
+    const char hangs[] = "<a><?b?>c</a>";
+    const char hangsInState[] = "<PelloryState><PARAM id=\"length\" value=\"300\"/><?b?>c</PelloryState>";
+    const char brokenLead[] = "<e>\xff>";
+    const char brokenInState[] = "<PelloryState><PARAM id=\"length\" value=\"300\"/>\xff</PelloryState>";
+
     juce::MemoryBlock random (5000);
     juce::Random rng (42);
     rng.fillBitsRandomly (random.getData(), random.getSize());
@@ -829,6 +906,10 @@ TEST (StateRestore, BinaryDataWithoutADocumentChangesNothing)
         { "wrong root", wrapped ("<Other><PARAM id=\"length\" value=\"300\"/></Other>") },
         { "nesting 100000 deep", deepBlock },
         { "random bytes", random },
+        { "processing instruction then text", framed (hangs, sizeof (hangs) - 1) },
+        { "processing instruction then text in a state", framed (hangsInState, sizeof (hangsInState) - 1) },
+        { "broken UTF-8 lead byte", framed (brokenLead, sizeof (brokenLead) - 1) },
+        { "broken UTF-8 lead byte in a state", framed (brokenInState, sizeof (brokenInState) - 1) },
         { "empty", juce::MemoryBlock() },
     };
 
@@ -856,28 +937,4 @@ TEST (StateRestore, BinaryDataWithoutADocumentChangesNothing)
     lenient.setStateInformation (block.getData(), (int) block.getSize() - 10);
     EXPECT_NEAR (plain (lenient, "length"), 250.0f, 0.01f);
     expectPlayable (lenient, "truncated by 10 bytes");
-}
-
-TEST (StateRestore, NestingCheckCountsElementsNotTextOrQuotes)
-{
-    struct Case
-    {
-        const char* text;
-        int depth;
-    };
-
-    const Case cases[] {
-        { "<a><b><c/></b></a>", 2 },
-        { "<a x=\"<b><c>\"><b/></a>", 1 },
-        { "<?xml version=\"1.0\"?><!-- <a><b> --><a><![CDATA[<b><c>]]></a>", 1 },
-        { "<a><b><c><d>", 4 },
-        { "<a></a><b></b><c></c>", 1 },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto size = std::strlen (c.text);
-        EXPECT_TRUE (StateRestore::nestingWithin (c.text, size, c.depth)) << c.text;
-        EXPECT_FALSE (StateRestore::nestingWithin (c.text, size, c.depth - 1)) << c.text;
-    }
 }

@@ -1,0 +1,16 @@
+# libFuzzer targets for every reader of outside bytes (fuzz/), built only on request with clang:
+#   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOLVANE_FUZZ=ON
+# Everything is then compiled with AddressSanitizer, UndefinedBehaviorSanitizer and fuzzer
+# coverage; scripts/fuzz builds and runs the targets.
+option(TOLVANE_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
+
+if(TOLVANE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TOLVANE_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+    endif()
+
+    set(TOLVANE_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+    target_compile_options(tolvane_flags INTERFACE -fsanitize=fuzzer-no-link ${TOLVANE_FUZZ_SANITIZERS} -g)
+    target_link_options(tolvane_flags INTERFACE ${TOLVANE_FUZZ_SANITIZERS})
+    add_subdirectory(fuzz)
+endif()

@@ -1,0 +1,68 @@
+#include "fuzz/FuzzSupport.h"
+#include "processor/UntrustedXml.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+    juce::File scratchFolder()
+    {
+        static const juce::File folder = []
+        {
+            auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getChildFile ("tolvane-fuzz-" + juce::String ((int) ::getpid()));
+            f.createDirectory();
+            return f;
+        }();
+
+        return folder;
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    const auto home = scratchFolder().getChildFile ("home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+
+    // Never shut down: the processor, kept for the whole run, still holds the framework's
+    // singletons when the fuzzer exits.
+    [[maybe_unused]] static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
+    return 0;
+}
+
+PelloryProcessor& FuzzSupport::processor()
+{
+    static auto* instance = []
+    {
+        auto* p = new PelloryProcessor();
+        p->setRateAndBufferSizeDetails (48000.0, 512);
+        p->prepareToPlay (48000.0, 512);
+        return p;
+    }();
+
+    return *instance;
+}
+
+bool FuzzSupport::textOf (const std::uint8_t* data, std::size_t size, juce::String& text)
+{
+    const auto* chars = reinterpret_cast<const char*> (data);
+
+    if (const auto* end = static_cast<const char*> (std::memchr (chars, 0, size)))
+        size = (std::size_t) (end - chars);
+
+    if (! UntrustedXml::isValidUtf8 (chars, size))
+        return false;
+
+    text = juce::String::fromUTF8 (chars, (int) size);
+    return true;
+}
+
+juce::File FuzzSupport::fileOf (const std::uint8_t* data, std::size_t size, const char* extension)
+{
+    const auto file = scratchFolder().getChildFile (juce::String ("input") + extension);
+    file.replaceWithData (data, size);
+    return file;
+}

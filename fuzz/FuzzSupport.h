@@ -1,0 +1,29 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <cstddef>
+#include <cstdint>
+
+/** What the fuzz targets share. Each target defines LLVMFuzzerTestOneInput; the framework is
+    initialised once, before the first input, with a private home folder so that the processor's
+    preset and click folders are made under the temporary folder. */
+namespace FuzzSupport
+{
+    /** The processor every input of a target goes to (made on first use, kept). */
+    PelloryProcessor& processor();
+
+    /** The input as text when it is valid UTF-8 (a zero byte ends it); false otherwise. Text from
+        a file or a document reaches the readers only after this check. */
+    bool textOf (const std::uint8_t* data, std::size_t size, juce::String& text);
+
+    /** The input written to a file of the given extension in the target's scratch folder. */
+    juce::File fileOf (const std::uint8_t* data, std::size_t size, const char* extension);
+
+    /** Stops the run (a finding) when the condition is false. */
+    inline void require (bool condition)
+    {
+        if (! condition)
+            __builtin_trap();
+    }
+}

@@ -1,0 +1,18 @@
+// A preset file: read the way the preset library reads one, then loaded.
+#include "fuzz/FuzzSupport.h"
+#include "processor/PresetLibrary.h"
+#include "processor/StateRestore.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static const auto folder = FuzzSupport::fileOf (nullptr, 0, ".none").getParentDirectory().getChildFile ("presets");
+    folder.createDirectory();
+    folder.getChildFile ("Input.qvpreset").replaceWithData (data, size);
+
+    const auto xml = PresetLibrary::readPreset ("Input", folder, folder.getChildFile ("missing"));
+
+    if (xml != nullptr && StateRestore::isStateRoot (*xml))
+        FuzzSupport::processor().applyStateXml (*xml);
+
+    return 0;
+}

@@ -1,0 +1,211 @@
+#include "processor/Mpg123AudioFormat.h"
+
+#include <mpg123.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    const char* const mp3FormatName = "MP3 file";
+
+    struct HandleDeleter
+    {
+        void operator() (mpg123_handle* h) const noexcept { mpg123_delete (h); }
+    };
+
+    using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
+
+    /** A handle for the feeding reader that puts out 32-bit floats at every rate it knows. */
+    Handle openFloatDecoder()
+    {
+        [[maybe_unused]] static const int initialised = mpg123_init();
+
+        int error = MPG123_OK;
+        Handle h (mpg123_new (nullptr, &error));
+
+        if (h == nullptr || error != MPG123_OK)
+            return {};
+
+        mpg123_param (h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        mpg123_format_none (h.get());
+
+        const long* rates = nullptr;
+        size_t numRates = 0;
+        mpg123_rates (&rates, &numRates);
+
+        for (size_t i = 0; i < numRates; ++i)
+            mpg123_format (h.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+
+        if (mpg123_open_feed (h.get()) != MPG123_OK)
+            return {};
+
+        return h;
+    }
+
+    /** The stream's audio, decoded up to the cap. False when no frame decodes. */
+    bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, double& rate)
+    {
+        const auto decoder = openFloatDecoder();
+
+        if (decoder == nullptr)
+            return false;
+
+        auto* h = decoder.get();
+        std::vector<unsigned char> in (16384);
+        std::vector<float> out (mpg123_outblock (h) / sizeof (float) + 2);
+
+        long formatRate = 0;
+        int channels = 0;
+        int numFrames = 0;
+        int maxFrames = 0;
+        bool inputEnded = false;
+
+        for (;;)
+        {
+            size_t bytesDone = 0;
+            const auto result = mpg123_read (h, out.data(), out.size() * sizeof (float), &bytesDone);
+
+            if (result == MPG123_NEW_FORMAT)
+            {
+                long newRate = 0;
+                int newChannels = 0, encoding = 0;
+
+                if (mpg123_getformat (h, &newRate, &newChannels, &encoding) != MPG123_OK
+                    || encoding != MPG123_ENC_FLOAT_32 || newRate <= 0 || newChannels < 1 || newChannels > 2)
+                    break;
+
+                if (channels != 0 && (newRate != formatRate || newChannels != channels))
+                    break;
+
+                if (channels == 0)
+                {
+                    formatRate = newRate;
+                    channels = newChannels;
+                    maxFrames = (int) (Mpg123AudioFormat::maxSeconds * (double) formatRate);
+                    audio.setSize (channels, maxFrames);
+                }
+            }
+
+            if (channels != 0 && bytesDone > 0)
+            {
+                const auto frames = juce::jmin ((int) (bytesDone / sizeof (float)) / channels, maxFrames - numFrames);
+
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    auto* dest = audio.getWritePointer (ch, numFrames);
+
+                    for (int i = 0; i < frames; ++i)
+                        dest[i] = out[(size_t) (i * channels + ch)];
+                }
+
+                numFrames += frames;
+
+                if (numFrames >= maxFrames)
+                    break;
+            }
+
+            if (result == MPG123_NEED_MORE)
+            {
+                if (inputEnded)
+                    break;
+
+                const auto numRead = input.read (in.data(), (int) in.size());
+
+                if (numRead <= 0)
+                {
+                    inputEnded = true;
+                    continue;
+                }
+
+                if (mpg123_feed (h, in.data(), (size_t) numRead) != MPG123_OK)
+                    break;
+
+                continue;
+            }
+
+            if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+                break;
+        }
+
+        if (channels == 0 || numFrames == 0)
+            return false;
+
+        audio.setSize (channels, numFrames, true, false, true);
+        rate = (double) formatRate;
+        return true;
+    }
+
+    class Mpg123Reader : public juce::AudioFormatReader
+    {
+    public:
+        Mpg123Reader (juce::InputStream* stream, juce::AudioBuffer<float> decoded, double rate)
+            : juce::AudioFormatReader (stream, mp3FormatName), audio (std::move (decoded))
+        {
+            sampleRate = rate;
+            bitsPerSample = 32;
+            lengthInSamples = audio.getNumSamples();
+            numChannels = (unsigned int) audio.getNumChannels();
+            usesFloatingPointData = true;
+        }
+
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                          juce::int64 startSampleInFile, int numSamples) override
+        {
+            clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer,
+                                               startSampleInFile, numSamples, lengthInSamples);
+
+            if (numSamples <= 0)
+                return true;
+
+            for (int ch = 0; ch < numDestChannels; ++ch)
+            {
+                if (destChannels[ch] == nullptr)
+                    continue;
+
+                auto* dest = reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer;
+
+                if (ch < audio.getNumChannels())
+                    std::memcpy (dest, audio.getReadPointer (ch, (int) startSampleInFile), (size_t) numSamples * sizeof (float));
+                else
+                    std::memset (dest, 0, (size_t) numSamples * sizeof (float));
+            }
+
+            return true;
+        }
+
+    private:
+        juce::AudioBuffer<float> audio;
+    };
+}
+
+Mpg123AudioFormat::Mpg123AudioFormat()
+    : juce::AudioFormat (mp3FormatName, ".mp3")
+{
+}
+
+void Mpg123AudioFormat::registerWithBasicFormats (juce::AudioFormatManager& manager)
+{
+    manager.registerBasicFormats();
+    manager.registerFormat (new Mpg123AudioFormat(), false);
+}
+
+juce::Array<int> Mpg123AudioFormat::getPossibleSampleRates()
+{
+    return { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };
+}
+
+juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream,
+                                                             bool deleteStreamIfOpeningFails)
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+
+    if (sourceStream != nullptr && decode (*sourceStream, audio, rate))
+        return new Mpg123Reader (sourceStream, std::move (audio), rate);
+
+    if (deleteStreamIfOpeningFails)
+        delete sourceStream;
+
+    return nullptr;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** Reads MP3 files (MPEG-1, -2 and 2.5, layers I to III) through the system's libmpg123.
+
+    A reader decodes the stream when it is created, up to maxSeconds of audio, and keeps the
+    samples as 32-bit floats, one or two channels; what follows is never decoded. Streams that
+    change their rate or channel count stop at the change. There is no writer.
+*/
+class Mpg123AudioFormat : public juce::AudioFormat
+{
+public:
+    /** The most audio a reader decodes. */
+    static constexpr double maxSeconds = 4.0;
+
+    Mpg123AudioFormat();
+
+    /** Registers the framework's basic formats (WAV, AIFF, FLAC, Ogg Vorbis) and this one. */
+    static void registerWithBasicFormats (juce::AudioFormatManager& manager);
+
+    juce::Array<int> getPossibleSampleRates() override;
+    juce::Array<int> getPossibleBitDepths() override { return {}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    bool isCompressed() override { return true; }
+
+    /** A reader for the stream, or nullptr (the stream then deleted only when asked) when it
+        holds no MPEG audio frame that decodes. */
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream,
+                                              bool deleteStreamIfOpeningFails) override;
+
+    using juce::AudioFormat::createWriterFor;
+
+    /** Always nullptr: MP3 files are only read. */
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Mpg123AudioFormat)
+};

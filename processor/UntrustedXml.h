@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/** Parsing XML that comes from outside: host state, preset files, remembered documents.
+
+    The framework's parser trusts its input in ways a hostile document exploits: it descends
+    once per nesting level, it never finishes on a processing instruction followed by text inside
+    an element, and its UTF-8 reading steps over the end of the text after a broken lead byte.
+    Every reader here runs preScan() over the bytes first and refuses what fails it, so such text
+    never reaches the parser.
+*/
+struct UntrustedXml
+{
+    UntrustedXml() = delete;
+
+    /** The deepest element nesting a document may have; a state document has four levels
+        (root, envelopes, curve, point). */
+    static constexpr int maxNestingDepth = 32;
+
+    /** True when the bytes are well-formed UTF-8: no stray continuation or invalid lead bytes,
+        no truncated, overlong or surrogate sequences, nothing above U+10FFFF. */
+    static bool isValidUtf8 (const char* text, size_t size) noexcept;
+
+    /** True when the framework's parser may be given the text. The text counts up to its first
+        zero byte (or size); it must be valid UTF-8, nest its elements no deeper than maxDepth and
+        hold no "<?" anywhere from the first element's start tag on (in a quoted value, a
+        comment or a tag as well: the parser reads those differently). For the nesting, quoted
+        attribute values, comments, CDATA sections and declarations are skipped; the text need
+        not be complete.
+        @param text      UTF-8 bytes of the document
+        @param size      number of bytes
+        @param maxDepth  the deepest nesting allowed
+    */
+    static bool preScan (const char* text, size_t size, int maxDepth = maxNestingDepth) noexcept;
+
+    /** The document in text bytes, or nullptr when it fails preScan() or does not parse. */
+    static std::unique_ptr<juce::XmlElement> parse (const char* text, size_t size);
+
+    /** The document in a text; as parse (const char*, size_t). */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    /** The document in a file; a UTF-8 byte-order mark is skipped. nullptr when the file
+        cannot be read, fails preScan() or does not parse. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
+
+    /** The document in a stream, read to its end; as parse (const juce::File&). */
+    static std::unique_ptr<juce::XmlElement> parse (juce::InputStream& stream);
+
+    /** The document in the framework's binary wrapping of state (AudioProcessor::copyXmlToBinary:
+        a magic number, a 32-bit length, then the text), or nullptr as for parse(). */
+    static std::unique_ptr<juce::XmlElement> parseFromBinary (const void* data, int sizeInBytes);
+};

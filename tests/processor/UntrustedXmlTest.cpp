@@ -1,0 +1,99 @@
+#include "processor/UntrustedXml.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstring>
+
+TEST (UntrustedXml, NestingCheckCountsElementsNotTextOrQuotes)
+{
+    struct Case
+    {
+        const char* text;
+        int depth;
+    };
+
+    const Case cases[] {
+        { "<a><b><c/></b></a>", 2 },
+        { "<a x=\"<b><c>\"><b/></a>", 1 },
+        { "<?xml version=\"1.0\"?><!-- <a><b> --><a><![CDATA[<b><c>]]></a>", 1 },
+        { "<a><b><c><d>", 4 },
+        { "<a></a><b></b><c></c>", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto size = std::strlen (c.text);
+        EXPECT_TRUE (UntrustedXml::preScan (c.text, size, c.depth)) << c.text;
+        EXPECT_FALSE (UntrustedXml::preScan (c.text, size, c.depth - 1)) << c.text;
+    }
+}
+
+TEST (UntrustedXml, RefusesProcessingInstructionsInsideTheDocumentAndBrokenUtf8)
+{
+    struct Case
+    {
+        const char* label;
+        const char* text;
+        bool accepted;
+    };
+
+    const Case cases[] {
+        { "declaration, comment and doctype before the root", "<?xml version=\"1.0\"?><!DOCTYPE a><!--c--><a/>", true },
+        { "instruction then text inside the root", "<a><?b?>c</a>", false },
+        { "instruction inside a child", "<a><b><?b?></b></a>", false },
+        { "instruction after the root", "<a/><?b?>", false },
+        { "instruction text in a quoted value", "<a x=\"<?b?>\">c</a>", false },
+        { "instruction in a comment", "<a><!--<?b?>-->c</a>", false },
+        { "instruction after a quote in a tag name", "<p d=\"\"><p\"<??>}", false },
+        { "instruction inside a start tag", "<P><e c i<??>t", false },
+        { "less-than and question mark escaped", "<a x=\"&lt;?\">&lt;?</a>", true },
+        { "character references", "<a x=\"&#38;&#x26;&quot;\">&amp;&#x1F941;</a>", true },
+        { "unfinished hexadecimal reference", "<a>&#x", false },
+        { "unfinished references", "<a>&#</a>", false },
+        { "bare ampersand", "<a>&</a>", false },
+        { "two-, three- and four-byte characters", "<a x=\"\xc3\xa4\">\xe2\x82\xac\xf0\x9f\xa5\x81</a>", true },
+        { "a zero byte ends the text", "<a/>\0\xff", true },
+        { "invalid lead byte", "<e>\xff>", false },
+        { "stray continuation byte", "<a>\x80</a>", false },
+        { "lead byte at the end", "<a>\xc3", false },
+        { "truncated three-byte sequence", "<a>\xe2\x82</a>", false },
+        { "overlong slash", "<a>\xc0\xaf</a>", false },
+        { "overlong three-byte zero", "<a>\xe0\x80\x80</a>", false },
+        { "surrogate", "<a>\xed\xa0\x80</a>", false },
+        { "above U+10FFFF", "<a>\xf4\x90\x80\x80</a>", false },
+        { "five-byte lead", "<a>\xf8\x88\x80\x80\x80</a>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The zero-byte case runs past its literal's first terminator.
+        const auto size = std::strcmp (c.label, "a zero byte ends the text") == 0 ? 6 : std::strlen (c.text);
+        EXPECT_EQ (UntrustedXml::preScan (c.text, size), c.accepted) << c.label;
+        EXPECT_EQ (UntrustedXml::parse (c.text, size) != nullptr, c.accepted) << c.label;
+    }
+}
+
+TEST (UntrustedXml, ReadsTheFrameworksBinaryWrapping)
+{
+    juce::XmlElement document ("PelloryState");
+    document.setAttribute ("presetName", juce::String::fromUTF8 ("K\xc3\xa4"));
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (document, data);
+
+    const auto back = UntrustedXml::parseFromBinary (data.getData(), (int) data.getSize());
+    ASSERT_NE (back, nullptr);
+    EXPECT_TRUE (back->isEquivalentTo (&document, false));
+
+    // Wrong magic number, a length of zero, nothing after the header, or refused text.
+    auto badMagic = data;
+    static_cast<char*> (badMagic.getData())[0] ^= 1;
+    auto noLength = data;
+    std::memset (static_cast<char*> (noLength.getData()) + 4, 0, 4);
+    const char hangs[] = "VC2!\x0d\0\0\0<a><?b?>c</a>";
+
+    EXPECT_EQ (UntrustedXml::parseFromBinary (badMagic.getData(), (int) badMagic.getSize()), nullptr);
+    EXPECT_EQ (UntrustedXml::parseFromBinary (noLength.getData(), (int) noLength.getSize()), nullptr);
+    EXPECT_EQ (UntrustedXml::parseFromBinary (data.getData(), 8), nullptr);
+    EXPECT_EQ (UntrustedXml::parseFromBinary (hangs, (int) sizeof (hangs) - 1), nullptr);
+}
