@@ -89,7 +89,7 @@ bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::F
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    if (reader == nullptr || reader->numChannels == 0)
+    if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > maxFileChannels)
         return false;
 
     const auto fourSeconds = (juce::int64) (4.0 * reader->sampleRate);

@@ -26,6 +26,12 @@ struct ClickLayer
     /** The most samples per channel read from a click or kick file: 4 seconds at 384 kHz. */
     static constexpr int maxFileSamples = 4 * 384000;
 
+    /** The most channels a click or kick file may have. JUCE's WAV and AIFF readers never get
+        past a frame wider than their 5760-byte scratch buffer, so a header claiming thousands
+        of channels would hold the reading thread for good.
+    */
+    static constexpr unsigned int maxFileChannels = 64;
+
     /** The built-in click: 1764 samples (40 ms) at 44100 Hz, a tone sweeping from 2500 Hz
         towards 700 Hz with a seeded noise burst on top. The same at every call.
     */

@@ -190,6 +190,67 @@ TEST (ClickLayer, FilesThatAreNotAudioOrNotRegularLeaveTheOutputsAlone)
     }
 }
 
+TEST (ClickLayer, HeadersClaimingThousandsOfChannelsAreRefused)
+{
+    // A WAV or AIFF header with frames wider than the reader's scratch buffer: before the channel
+    // limit, reading such a file never returned.
+    const auto folder = makeScratchFolder ("ClickLayer/wide");
+    BasicFormats formats;
+
+    const auto writeHeader = [] (const juce::File& file, bool aiff, int channels, int rate)
+    {
+        juce::MemoryOutputStream out;
+
+        if (aiff)
+        {
+            out.write ("FORM", 4); out.writeIntBigEndian (4 + 26 + 8 + 64); out.write ("AIFF", 4);
+            out.write ("COMM", 4); out.writeIntBigEndian (18);
+            out.writeShortBigEndian ((short) channels); out.writeIntBigEndian (1000);
+            out.writeShortBigEndian (16);
+            // 80-bit extended sample rate: 2^14 * 1.xxx, exponent 16383 + 23 for about 16.8 MHz.
+            out.writeShortBigEndian ((short) (16383 + 23)); out.writeIntBigEndian ((int) ((unsigned) rate << 8)); out.writeIntBigEndian (0);
+            out.write ("SSND", 4); out.writeIntBigEndian (8 + 64); out.writeIntBigEndian (0); out.writeIntBigEndian (0);
+        }
+        else
+        {
+            out.write ("RIFF", 4); out.writeInt (36 + 64); out.write ("WAVE", 4);
+            out.write ("fmt ", 4); out.writeInt (16);
+            out.writeShort (1); out.writeShort ((short) channels); out.writeInt (rate);
+            out.writeInt (rate * 2 * channels); out.writeShort ((short) (2 * channels)); out.writeShort (16);
+            out.write ("data", 4); out.writeInt (-16);
+        }
+
+        for (int i = 0; i < 64; ++i)
+            out.writeByte ((char) i);
+
+        return file.replaceWithData (out.getData(), out.getDataSize());
+    };
+
+    struct Case { const char* file; bool aiff; int channels; int rate; bool readable; };
+    const Case cases[] = {
+        { "wide.wav",   false, 65535, 16777215, false },
+        { "wide.aiff",  true,  65535, 16777215, false },
+        { "3000.wav",   false, 3000,  44100,    false },
+        { "65.wav",     false, 65,    44100,    false },
+        { "64.wav",     false, 64,    44100,    true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = folder.getChildFile (c.file);
+        ASSERT_TRUE (writeHeader (file, c.aiff, c.channels, c.rate));
+
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        juce::String name;
+        EXPECT_EQ (ClickLayer::readAudioFile (formats, file, buffer, rate, name), c.readable);
+
+        if (c.readable)
+            EXPECT_EQ (buffer.getNumChannels(), 2);
+    }
+}
+
 //==============================================================================
 TEST (ClickLayer, FactoryClicksAreFoundByExactNameAndMixedToMono)
 {
