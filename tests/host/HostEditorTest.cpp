@@ -1,45 +1,10 @@
 // Opens the built Tolvane.vst3's window through JUCE's VST3 hosting, as a host would.
 
+#include "HostSupport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <optional>
-#include <string>
-
-namespace
-{
-    /** The bundle built alongside this test, or the one named by $TOLVANE_VST3_BUNDLE. */
-    juce::File editorTestBundle()
-    {
-        const auto named = juce::SystemStats::getEnvironmentVariable ("TOLVANE_VST3_BUNDLE", {});
-        return juce::File (named.isNotEmpty() ? named : juce::String (TOLVANE_VST3_BUNDLE));
-    }
-
-    /** Sets an environment variable for as long as it lives and puts the old value back. */
-    struct ScopedVariable
-    {
-        ScopedVariable (const char* variableName, const juce::String& value) : name (variableName)
-        {
-            if (const char* old = std::getenv (name))
-                previous = old;
-
-            ::setenv (name, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedVariable()
-        {
-            if (previous.has_value())
-                ::setenv (name, previous->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-        const char* name;
-        std::optional<std::string> previous;
-    };
-}
 
 // The wrapper sets the host's scale on the window right after creating it: the user's stored
 // window scale must still size the window the host shows.
@@ -51,8 +16,8 @@ TEST (HostEditor, TheWindowOpensAtTheStoredScale)
     ASSERT_TRUE (home.createDirectory());
 
     {
-        ScopedVariable homeVariable ("HOME", home.getFullPathName());
-        ScopedVariable configVariable ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+        HostSupport::ScopedVariable homeVariable ("HOME", home.getFullPathName());
+        HostSupport::ScopedVariable configVariable ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
 
         // The per-user settings file of the window, holding 125 %.
         const auto settings = home.getChildFile (".config/Quillmere Audio/Tolvane.settings");
@@ -65,7 +30,7 @@ TEST (HostEditor, TheWindowOpensAtTheStoredScale)
 
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, editorTestBundle().getFullPathName());
+        format.findAllTypesForFile (types, HostSupport::bundle().getFullPathName());
         ASSERT_EQ (types.size(), 1);
 
         juce::String error;

@@ -3,6 +3,7 @@
 // environment. Each test runs in its own process (ctest), with a home folder of its own.
 
 #include "../support/KickSignals.h"
+#include "HostSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,16 +16,10 @@
 
 namespace
 {
-    juce::File bundle()
-    {
-        const auto named = juce::SystemStats::getEnvironmentVariable ("TOLVANE_VST3_BUNDLE", {});
-        return juce::File (named.isNotEmpty() ? named : juce::String (TOLVANE_VST3_BUNDLE));
-    }
-
     /** The plug-in's shared object inside the bundle. */
     juce::File moduleFile()
     {
-        return bundle().getChildFile ("Contents/x86_64-linux/Tolvane.so");
+        return HostSupport::bundle().getChildFile ("Contents/x86_64-linux/Tolvane.so");
     }
 
     /** An empty scratch folder for this test, below the home folder ctest gives the host tests. */
@@ -88,30 +83,6 @@ namespace
         return file;
     }
 
-    /** Sets an environment variable for this process for as long as it lives, then puts back
-        what was there. */
-    struct Variable
-    {
-        Variable (const char* variableName, const juce::String& value) : name (variableName)
-        {
-            if (const char* old = std::getenv (name))
-                previous = old;
-
-            ::setenv (name, value.toRawUTF8(), 1);
-        }
-
-        ~Variable()
-        {
-            if (previous.has_value())
-                ::setenv (name, previous->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-        const char* name;
-        std::optional<std::string> previous;
-    };
-
     /** Loads the bundle with HOME and the configuration folder in the test's scratch folder,
         opens the plug-in's window on the display, and waits until the scripted actions (on the
         window's second timer tick) have written `output`.
@@ -120,16 +91,16 @@ namespace
     {
         const auto home = scratch.getChildFile ("home");
         home.createDirectory();
-        Variable homeVariable { "HOME", home.getFullPathName() };
-        Variable config { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName() };
+        HostSupport::ScopedVariable homeVariable { "HOME", home.getFullPathName() };
+        HostSupport::ScopedVariable config { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName() };
         ::unsetenv ("XDG_RUNTIME_DIR");
 
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, bundle().getFullPathName());
+        format.findAllTypesForFile (types, HostSupport::bundle().getFullPathName());
 
         if (types.size() != 1)
-            return "no plug-in in " + bundle().getFullPathName();
+            return "no plug-in in " + HostSupport::bundle().getFullPathName();
 
         juce::String error;
         auto plugin = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
@@ -165,8 +136,8 @@ namespace
     juce::String selfTestReportInsideTheBundle (const juce::File& scratch)
     {
         const auto report = scratch.getChildFile ("report.txt");
-        Variable sample { "TOLVANE_STATETEST", writeKick (scratch).getFullPathName() };
-        Variable out { "TOLVANE_STATETEST_OUT", report.getFullPathName() };
+        HostSupport::ScopedVariable sample { "TOLVANE_STATETEST", writeKick (scratch).getFullPathName() };
+        HostSupport::ScopedVariable out { "TOLVANE_STATETEST_OUT", report.getFullPathName() };
         return openWindowUntilWritten (scratch, report);
     }
 
@@ -222,7 +193,7 @@ TEST (HostSelfTest, TheSelfTestPassesEveryCheckInsideTheBundle)
 TEST (HostSelfTest, ThePlugInsOwnCounterSeesAnAllocationAddedToTheCallback)
 {
     ASSERT_TRUE (internWindowManagerAtoms()) << "needs an X display (run under xvfb-run) and xprop";
-    Variable inject { "TOLVANE_STATETEST_ALLOCATE", "1" };
+    HostSupport::ScopedVariable inject { "TOLVANE_STATETEST_ALLOCATE", "1" };
     const auto report = selfTestReportInsideTheBundle (scratchFolder());
     const auto counts = countChecks (report);
 
@@ -263,11 +234,11 @@ TEST (HostSelfTest, ScriptedNumbersThatAreNotFiniteNeitherHangTheHostNorReachThe
 
     // Any of these, let through, left a knob holding NaN, on which the plug-in's message thread
     // never came to rest, while the host waited for it to attach the window.
-    Variable pitch { "TOLVANE_PITCH", "nan" };
-    Variable params { "TOLVANE_PARAM", "clickGain:nan" };
-    Variable regions { "TOLVANE_REGION", "1:nan" };
-    Variable tail { "TOLVANE_AMPTAIL", "nan" };
-    Variable state { "TOLVANE_DUMPSTATE", dump.getFullPathName() };
+    HostSupport::ScopedVariable pitch { "TOLVANE_PITCH", "nan" };
+    HostSupport::ScopedVariable params { "TOLVANE_PARAM", "clickGain:nan" };
+    HostSupport::ScopedVariable regions { "TOLVANE_REGION", "1:nan" };
+    HostSupport::ScopedVariable tail { "TOLVANE_AMPTAIL", "nan" };
+    HostSupport::ScopedVariable state { "TOLVANE_DUMPSTATE", dump.getFullPathName() };
 
     const auto text = openWindowUntilWritten (scratch, dump);
     ASSERT_TRUE (text.startsWith ("<?xml")) << text;
