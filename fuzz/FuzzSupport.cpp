@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "processor/UntrustedXml.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -65,4 +66,14 @@ juce::File FuzzSupport::fileOf (const std::uint8_t* data, std::size_t size, cons
     const auto file = scratchFolder().getChildFile (juce::String ("input") + extension);
     file.replaceWithData (data, size);
     return file;
+}
+
+void FuzzSupport::requireFinitePreview (PelloryProcessor& p)
+{
+    juce::AudioBuffer<float> render;
+    p.renderPreview (render, 36);
+
+    for (int ch = 0; ch < render.getNumChannels(); ++ch)
+        for (int i = 0; i < render.getNumSamples(); ++i)
+            require (std::isfinite (render.getSample (ch, i)));
 }

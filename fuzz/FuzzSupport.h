@@ -20,6 +20,10 @@ namespace FuzzSupport
     /** The input written to a file of the given extension in the target's scratch folder. */
     juce::File fileOf (const std::uint8_t* data, std::size_t size, const char* extension);
 
+    /** Renders the processor's kick as the window's preview does and stops the run when any
+        sample is not finite: whatever a reader accepted must still give a playable kick. */
+    void requireFinitePreview (PelloryProcessor& p);
+
     /** Stops the run (a finding) when the condition is false. */
     inline void require (bool condition)
     {

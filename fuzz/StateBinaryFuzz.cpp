@@ -9,12 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto& p = FuzzSupport::processor();
     p.setStateInformation (data, (int) size);
 
-    juce::AudioBuffer<float> render;
-    p.renderPreview (render, 36);
-
-    for (int ch = 0; ch < render.getNumChannels(); ++ch)
-        for (int i = 0; i < render.getNumSamples(); ++i)
-            FuzzSupport::require (std::isfinite (render.getSample (ch, i)));
+    FuzzSupport::requireFinitePreview (p);
 
     return 0;
 }

@@ -15,12 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (auto* param : p.getParameters())
         FuzzSupport::require (std::isfinite (param->getValue()));
 
-    juce::AudioBuffer<float> render;
-    p.renderPreview (render, 36);
-
-    for (int ch = 0; ch < render.getNumChannels(); ++ch)
-        for (int i = 0; i < render.getNumSamples(); ++i)
-            FuzzSupport::require (std::isfinite (render.getSample (ch, i)));
+    FuzzSupport::requireFinitePreview (p);
 
     return 0;
 }
