@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
     juce::MemoryBlock someBytes (size_t size)
@@ -10,6 +12,17 @@ namespace
         juce::Random random (size);
         random.fillBitsRandomly (block.getData(), block.getSize());
         return block;
+    }
+}
+
+namespace
+{
+    /** Compares two blocks byte by byte; JUCE's own operator== hands memcmp a null pointer for
+        two empty blocks. */
+    bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        return a.getSize() == b.getSize()
+            && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
     }
 }
 
@@ -23,14 +36,14 @@ TEST (MemoryBlockText, ReadsWhatTheFrameworkWrites)
 
         juce::MemoryBlock back;
         ASSERT_TRUE (MemoryBlockText::decode (text, back, size)) << size;
-        EXPECT_EQ (back, bytes) << size;
+        EXPECT_TRUE (sameBytes (back, bytes)) << size;
 
         // The framework's reader agrees, also on characters it skips or counts as zero.
         const auto noisy = text.replace ("A", juce::String::fromUTF8 ("A\xc2\xa0")).replace ("B", "-");
         juce::MemoryBlock framework;
         framework.fromBase64Encoding (noisy);
         ASSERT_TRUE (MemoryBlockText::decode (noisy, back, size)) << size;
-        EXPECT_EQ (back, framework) << size;
+        EXPECT_TRUE (sameBytes (back, framework)) << size;
     }
 }
 

@@ -216,7 +216,7 @@ TEST (ClickLayer, HeadersClaimingThousandsOfChannelsAreRefused)
             out.write ("RIFF", 4); out.writeInt (36 + 64); out.write ("WAVE", 4);
             out.write ("fmt ", 4); out.writeInt (16);
             out.writeShort (1); out.writeShort ((short) channels); out.writeInt (rate);
-            out.writeInt (rate * 2 * channels); out.writeShort ((short) (2 * channels)); out.writeShort (16);
+            out.writeInt ((int) (juce::uint32) ((juce::uint64) rate * 2u * (juce::uint64) channels)); out.writeShort ((short) (2 * channels)); out.writeShort (16);
             out.write ("data", 4); out.writeInt (-16);
         }
 
