@@ -659,6 +659,7 @@ TEST (Tolvane, ProcessAllocatesNothingAfterPrepare)
     engine.click = clickSample;
     engine.setShape (shape);
 
+    juce::AudioBuffer<float> shortBlock (2, 64);
     AllocationCounter::Scope scope;
 
     for (size_t b = 0; b < 60; ++b)
@@ -670,7 +671,6 @@ TEST (Tolvane, ProcessAllocatesNothingAfterPrepare)
     for (size_t b = 0; b < 50; ++b)
         engine.process (buffer, blocks[b], hard, env);
 
-    juce::AudioBuffer<float> shortBlock (2, 64);
     engine.process (shortBlock, blocks[0], params, env);
 
     EXPECT_EQ (scope.allocations(), 0);
