@@ -10,7 +10,9 @@ if(TOLVANE_FUZZ)
     endif()
 
     set(TOLVANE_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-    target_compile_options(tolvane_flags INTERFACE -fsanitize=fuzzer-no-link ${TOLVANE_FUZZ_SANITIZERS} -g)
+    # A report stops the fuzzer, so reports inside JUCE are left out when compiling (see the list).
+    target_compile_options(tolvane_flags INTERFACE -fsanitize=fuzzer-no-link ${TOLVANE_FUZZ_SANITIZERS} -g
+                           "-fsanitize-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/juce-ignorelist.txt")
     target_link_options(tolvane_flags INTERFACE ${TOLVANE_FUZZ_SANITIZERS})
     add_subdirectory(fuzz)
 endif()
