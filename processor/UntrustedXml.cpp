@@ -135,7 +135,20 @@ bool UntrustedXml::preScan (const char* text, size_t size, int maxDepth) noexcep
 
         if (startsWith (text, size, i, "<!--"))      { i = skipPast (text, size, i + 4, "-->"); continue; }
         if (startsWith (text, size, i, "<![CDATA[")) { i = skipPast (text, size, i + 9, "]]>"); continue; }
-        if (startsWith (text, size, i, "<!"))        { i = skipPast (text, size, i + 2, ">"); continue; }
+
+        if (startsWith (text, size, i, "<!"))
+        {
+            // A declaration (a doctype) may name things but declare none: the parser expands
+            // entities declared in a doctype recursively, and one that names itself never ends.
+            const auto end = skipPast (text, size, i + 2, ">");
+            const char declares[] = "<[%";
+
+            if (std::find_first_of (text + i + 2, text + end, declares, declares + 3) != text + end)
+                return false;
+
+            i = end;
+            continue;
+        }
 
         if (startsWith (text, size, i, "<?"))   { i = skipPast (text, size, i + 2, "?>"); continue; }
 

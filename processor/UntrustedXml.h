@@ -27,7 +27,9 @@ struct UntrustedXml
     /** True when the framework's parser may be given the text. The text counts up to its first
         zero byte (or size); it must be valid UTF-8, nest its elements no deeper than maxDepth and
         hold no "<?" anywhere from the first element's start tag on (in a quoted value, a
-        comment or a tag as well: the parser reads those differently). For the nesting, quoted
+        comment or a tag as well: the parser reads those differently), and no declaration other
+        than a comment or CDATA section may hold "<", "[" or "%" (a doctype declares no entities:
+        the parser expands those without end when one names itself). For the nesting, quoted
         attribute values, comments, CDATA sections and declarations are skipped; the text need
         not be complete.
         @param text      UTF-8 bytes of the document

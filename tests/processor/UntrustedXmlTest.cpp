@@ -63,6 +63,8 @@ TEST (UntrustedXml, RefusesProcessingInstructionsInsideTheDocumentAndBrokenUtf8)
         { "surrogate", "<a>\xed\xa0\x80</a>", false },
         { "above U+10FFFF", "<a>\xf4\x90\x80\x80</a>", false },
         { "five-byte lead", "<a>\xf8\x88\x80\x80\x80</a>", false },
+        { "an entity that names itself", "<!DOCTYPE r [<!ENTITY a \"&ba;\">]><r>&a;</r>", false },
+        { "entities declared in the doctype", "<!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>", false },
     };
 
     for (const auto& c : cases)
