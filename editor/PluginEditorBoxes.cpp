@@ -338,9 +338,7 @@ void PelloryEditor::loadLibraryClick (const juce::String& name, bool isFactory)
         return;
     }
 
-    processor.loadClickByName (name);
-
-    if (processor.clickName != name)
+    if (! processor.loadClickByName (name))
         showToast ("CANNOT LOAD THE CLICK " + leafOf (name).toUpperCase()
                    + (processor.listClicks().contains (name) ? ": NOT A READABLE AUDIO FILE"
                                                              : ": IT IS NO LONGER IN THE LIBRARY"));

@@ -92,12 +92,12 @@ juce::StringArray PelloryProcessor::listClicks() const
     return PresetLibrary::listRelative (clickDirectory(), clickPatterns);
 }
 
-void PelloryProcessor::loadClickByName (const juce::String& name)
+bool PelloryProcessor::loadClickByName (const juce::String& name)
 {
     const auto folder = clickDirectory();
 
     if (! folder.isDirectory())
-        return;
+        return false;
 
     juce::StringArray wildcards;
     wildcards.addTokens (clickPatterns, ";", {});
@@ -114,11 +114,10 @@ void PelloryProcessor::loadClickByName (const juce::String& name)
                                           [&] (const juce::String& w) { return fileName.matchesWildcard (w, true); });
 
         if (matches && file.getRelativePathFrom (folder).upToLastOccurrenceOf (".", false, false) == name)
-        {
-            loadClickSample (file);
-            return;
-        }
+            return loadClickSample (file);
     }
+
+    return false;
 }
 
 juce::StringArray PelloryProcessor::factoryClickNames()

@@ -442,8 +442,10 @@ public:
     juce::StringArray listClicks() const;
 
     /** Installs the first user click whose name (its path in the click folder up to the last
-        ".") equals name exactly; nothing happens when none does. Message thread. */
-    void loadClickByName (const juce::String& name);
+        ".") equals name exactly. Message thread.
+        @returns false, changing nothing, when none does or its file cannot be read
+    */
+    bool loadClickByName (const juce::String& name);
 
     /** The compiled-in click names in the order of their numbers ("Click 1" ... "Click 11"). */
     static juce::StringArray factoryClickNames();

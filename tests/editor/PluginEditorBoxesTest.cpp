@@ -441,6 +441,17 @@ TEST (PluginEditorBoxes, APresetOrClickThatDoesNotLoadShowsWhy)
 
     EXPECT_EQ (processor.presetName, presetBefore);
     EXPECT_EQ (processor.clickName, "Click 2");
+
+    // The click that is loaded, chosen again after its file was spoilt.
+    ASSERT_EQ (processor.saveClickToLibrary ("Snaps/Tight"), "");
+    editor.refreshClickBox();
+    editor.showToast ({});
+    editor.clickChosen (1000);
+    ASSERT_EQ (processor.clickName, "Snaps/Tight");
+    ASSERT_EQ (editor.getToastText(), "");
+    ASSERT_TRUE (PelloryProcessor::clickDirectory().getChildFile ("Snaps/Tight.wav").replaceWithText ("not audio"));
+    editor.clickChosen (1000);
+    EXPECT_EQ (editor.getToastText(), "CANNOT LOAD THE CLICK TIGHT: NOT A READABLE AUDIO FILE");
 }
 
 // Opening a folder runs the opener on the path as one argument: no shell ever reads the name,
