@@ -185,10 +185,7 @@ juce::String PelloryProcessor::saveClickToLibrary (const juce::String& typedName
         silentClick.clickOn = false;
 
         juce::AudioBuffer<float> render;
-        const juce::ScopedLock preview (previewLock);
-        previewEngine.click = click;
-        previewEngine.setShape (activeShape.load());
-        previewEngine.renderOneShot (render, stateCache.keyHome.load(), silentClick, *envelopes);
+        renderPreviewWith (render, stateCache.keyHome.load(), click, silentClick, *envelopes);
 
         if (render.getNumChannels() > 0)
             foldDuckingIntoClick (copy, *click, render, params, *envelopes, hostSampleRate);

@@ -219,13 +219,7 @@ namespace
         plain.clickLP = 20000.0f;
 
         juce::AudioBuffer<float> reference;
-
-        {
-            const juce::ScopedLock preview (processor.previewLock);
-            processor.previewEngine.click = std::move (click);
-            processor.previewEngine.shape = processor.activeShape.load();
-            processor.previewEngine.renderOneShot (reference, processor.stateCache.keyHome.load(), plain, curves);
-        }
+        processor.renderPreviewWith (reference, processor.stateCache.keyHome.load(), std::move (click), plain, curves);
 
         if (reference.getNumChannels() >= 2)
             reference = PelloryProcessor::monoMix (reference);
@@ -381,7 +375,8 @@ juce::String PelloryProcessor::applyDrawnWave (const std::vector<std::pair<float
         return notSynthesisMessage;
 
     const auto params = readParams();
-    const auto reference = renderReference (*this, published);
+    // Only a fade reads the kick under the stroke.
+    const auto reference = kind == DrawTool::fade ? renderReference (*this, published) : juce::AudioBuffer<float>();
     const auto curves = getEnvelopes();
     const ClickGain clickGain (params, *curves);
     const ClickTiming timing (params, *published);

@@ -554,6 +554,14 @@ public:
     */
     void renderPreview (juce::AudioBuffer<float>& buffer, int note);
 
+    /** Renders the whole kick once on the preview engine, holding previewLock, with the given
+        click, parameters and curves and the current shape. Message thread. (RenderExport.cpp)
+        @param buffer  receives the render (sized by the engine: one or two channels)
+        @param note    MIDI key
+    */
+    void renderPreviewWith (juce::AudioBuffer<float>& buffer, int note, std::shared_ptr<const ClickSample> click,
+                            const KickParams& params, const EnvelopeSet& curves);
+
     /** Renders the kick and writes it as a 24-bit WAV file at the host's rate into "Tolvane" in
         the private temporary folder, named "Tolvane_" + root note name + "_" + milliseconds mod
         100000 + ".wav". A file of that name is replaced only by a complete new one.

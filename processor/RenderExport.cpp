@@ -134,12 +134,16 @@ void PelloryProcessor::renderPreview (juce::AudioBuffer<float>& buffer, int note
         note = stateCache.keyHome.load();
 
     const auto curves = getEnvelopes();
-    const auto params = readParams();
+    renderPreviewWith (buffer, note, activeClick.load(), readParams(), *curves);
+}
 
+void PelloryProcessor::renderPreviewWith (juce::AudioBuffer<float>& buffer, int note, std::shared_ptr<const ClickSample> click,
+                                          const KickParams& params, const EnvelopeSet& curves)
+{
     const juce::ScopedLock preview (previewLock);
-    previewEngine.click = activeClick.load();
+    previewEngine.click = std::move (click);
     previewEngine.shape = activeShape.load();
-    previewEngine.renderOneShot (buffer, note, params, *curves);
+    previewEngine.renderOneShot (buffer, note, params, curves);
 }
 
 juce::File PelloryProcessor::exportToWav (int note)
