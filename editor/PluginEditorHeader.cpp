@@ -37,16 +37,9 @@ void PelloryEditor::doInit()
     // 1. The curve editor's draw tools back to COMPLEX and no stroke in progress.
     resetDrawTool();
 
-    // 2.
+    // 2. and 3. No notice shown, out of draw mode, DRAW unlit.
     initConfirm.setVisible (false);
-    drawNotice.setVisible (false);
-
-    // 3. Out of draw mode, DRAW unlit.
-    envelopeEditor.setDrawMode (false);
-    drawButton.setToggleState (false, juce::dontSendNotification);
-    drawButton.setColour (juce::TextButton::buttonColourId, Theme::panel);
-    drawButton.setColour (juce::TextButton::textColourOffId, Theme::text);
-    repaint();
+    setDrawMode (false);
 
     // 4. A clean kick, with both undo stacks emptied.
     processor.initPreset();

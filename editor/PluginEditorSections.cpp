@@ -7,15 +7,6 @@
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
 
-namespace
-{
-    void setArrowColours (juce::TextButton& arrow)
-    {
-        arrow.setColour (juce::TextButton::buttonColourId, Theme::panel);
-        arrow.setColour (juce::TextButton::textColourOffId, Theme::text);
-    }
-}
-
 //==============================================================================
 void PelloryEditor::buildHeader()
 {
@@ -39,11 +30,8 @@ void PelloryEditor::buildHeader()
     presetPrevButton.onClick = [this] { stepPreset (-1); };
     presetNextButton.onClick = [this] { stepPreset (1); };
 
-    for (auto* arrow : { &presetPrevButton, &presetNextButton })
-    {
-        setArrowColours (*arrow);
-        addAndMakeVisible (*arrow);
-    }
+    addAndMakeVisible (presetPrevButton);
+    addAndMakeVisible (presetNextButton);
 
     refreshPresetBox();
 
@@ -166,11 +154,8 @@ void PelloryEditor::buildClickColumn()
     clickPrevButton.onClick = [this] { stepClick (-1); };
     clickNextButton.onClick = [this] { stepClick (1); };
 
-    for (auto* arrow : { &clickPrevButton, &clickNextButton })
-    {
-        setArrowColours (*arrow);
-        addAndMakeVisible (*arrow);
-    }
+    addAndMakeVisible (clickPrevButton);
+    addAndMakeVisible (clickNextButton);
 
     modeSwitch.onClick = [this] { toggleKickMode(); };
     addAndMakeVisible (modeSwitch);
