@@ -42,11 +42,6 @@ public:
     juce::String run();
 
     //==============================================================================
-    /** The folder the checks of this run write their files into: made new and empty by run()
-        (mode 0700, "tolvane-statetest-" plus a unique suffix in the private temporary folder).
-        An empty File before run() or when no folder could be made; every kick copy then fails. */
-    const juce::File& workFolder() const noexcept { return work; }
-
     /** Makes a new, empty folder "tolvane-statetest-" + a unique suffix in the private temporary
         folder, with mode 0700; an empty File when none can be made. */
     static juce::File makeWorkFolder();
@@ -240,7 +235,13 @@ private:
     /** Writes the report so far to TOLVANE_STATETEST_PROGRESS when that is set. */
     void writeProgress();
 
-    juce::File sampleFile, work;
+    juce::File sampleFile;
+
+    /** The folder the checks of this run write their files into, made new and empty by run()
+        with makeWorkFolder(); an empty File before run() or when no folder could be made (every
+        kick copy then fails). */
+    juce::File work;
+
     juce::String text;
     bool allOk = true, progressFailureShown = false;
 

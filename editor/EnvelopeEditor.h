@@ -110,10 +110,6 @@ public:
     /** Index of the point the value box edits, -1 while it is closed. */
     int valueBoxPoint = -1;
 
-    /** Bumped by each double-click on a point; a delayed delete acts only while it holds the
-        value it captured. */
-    int deleteSerial = 0;
-
     /** Bumped by each popup click; a delayed context menu opens only while it holds the value it
         captured. */
     int clickSerial = 0;

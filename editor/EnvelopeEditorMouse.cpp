@@ -520,14 +520,12 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
 void EnvelopeEditor::deleteLater (int p)
 {
-    // A later double click bumps the counter, so only the newest delete runs.
-    const auto serial = ++deleteSerial;
-
-    delayedDelete.start (deleteDelayMs, [this, serial, p]
+    // Starting again replaces a delete still waiting, so only the newest one runs.
+    delayedDelete.start (deleteDelayMs, [this, p]
     {
         auto& points = env().points;
 
-        if (deleteSerial != serial || p <= 0 || p >= (int) points.size())
+        if (p <= 0 || p >= (int) points.size())
             return;
 
         processor.pushUndo (false);

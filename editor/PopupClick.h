@@ -13,9 +13,6 @@
 */
 inline bool isPopupClick (const juce::ModifierKeys& mods) noexcept
 {
-   #if JUCE_MAC
+    // The framework's popup flag is exactly this: the right button, and on macOS Ctrl too.
     return mods.isPopupMenu();
-   #else
-    return mods.isRightButtonDown();
-   #endif
 }
