@@ -2,6 +2,7 @@
 #include "processor/ClickCoding.h"
 #include "processor/ClickLayer.h"
 #include "processor/StateRestore.h"
+#include "support/CurveFixtures.h"
 #include "support/KickSignals.h"
 #include "support/ProcessorRig.h"
 #include "support/ScratchFolder.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 using namespace ProcessorRig;
+using CurveFixtures::values;
 
 namespace
 {
@@ -59,16 +61,6 @@ namespace
         }
 
         return node;
-    }
-
-    std::vector<float> values (const Envelope& e)
-    {
-        std::vector<float> v;
-
-        for (const auto& p : e.points)
-            v.push_back (p.v);
-
-        return v;
     }
 
     /** A click of a tone with a mask ramping from 0 to 1. */
