@@ -1,5 +1,6 @@
 // Opens the built Tolvane.vst3's window through JUCE's VST3 hosting, as a host would.
 
+#include "../support/ScopedEnvironment.h"
 #include "HostSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,8 +17,8 @@ TEST (HostEditor, TheWindowOpensAtTheStoredScale)
     ASSERT_TRUE (home.createDirectory());
 
     {
-        HostSupport::ScopedVariable homeVariable ("HOME", home.getFullPathName());
-        HostSupport::ScopedVariable configVariable ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+        ScopedEnvironment homeVariable ("HOME", home.getFullPathName());
+        ScopedEnvironment configVariable ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
 
         // The per-user settings file of the window, holding 125 %.
         const auto settings = home.getChildFile (".config/Quillmere Audio/Tolvane.settings");

@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <optional>
-#include <string>
 
 namespace HostSupport
 {
@@ -71,30 +68,6 @@ namespace HostSupport
         while (! done() && juce::Time::getMillisecondCounter() < deadline)
             settle (10);
     }
-
-    /** Sets an environment variable for this process for as long as it lives, then puts back
-        what was there. */
-    struct ScopedVariable
-    {
-        ScopedVariable (const char* variableName, const juce::String& value) : name (variableName)
-        {
-            if (const char* old = std::getenv (name))
-                previous = old;
-
-            ::setenv (name, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedVariable()
-        {
-            if (previous.has_value())
-                ::setenv (name, previous->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-        const char* name;
-        std::optional<std::string> previous;
-    };
 
     // Default kick, velocity 1: the attack sits well above -20 dBFS.
     inline constexpr float soundingPeak = 0.1f;
