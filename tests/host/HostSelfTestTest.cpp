@@ -89,19 +89,11 @@ namespace
     {
         const auto home = scratch.getChildFile ("home");
         home.createDirectory();
-        ScopedEnvironment homeVariable { "HOME", home.getFullPathName() };
-        ScopedEnvironment config { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName() };
-        ScopedEnvironment runtime { "XDG_RUNTIME_DIR", nullptr };
-
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, HostSupport::bundle().getFullPathName());
-
-        if (types.size() != 1)
-            return "no plug-in in " + HostSupport::bundle().getFullPathName();
+        const HostSupport::PrivateHome privateHome { home };
+        const ScopedEnvironment runtime { "XDG_RUNTIME_DIR", nullptr };
 
         juce::String error;
-        auto plugin = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+        auto plugin = HostSupport::createInstance (error);
 
         if (plugin == nullptr)
             return "not loaded: " + error;
