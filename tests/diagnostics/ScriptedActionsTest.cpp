@@ -35,6 +35,23 @@ namespace
         }
 
         float plain (const char* id) const { return processor.parameters.getRawParameterValue (id)->load(); }
+
+        /** A private folder (mode 0700) in the scratch folder, to serve as XDG_RUNTIME_DIR. */
+        juce::File runtimeFolder() const
+        {
+            const auto runtime = scratch.getChildFile ("runtime");
+            runtime.createDirectory();
+            ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+            return runtime;
+        }
+
+        /** Runs the script's actions for a timer tick; returns what they wrote on standard error. */
+        juce::String tickReadingErrors (int tick)
+        {
+            ::testing::internal::CaptureStderr();
+            ScriptedActions::onTimerTick (*editor, tick);
+            return ::testing::internal::GetCapturedStderr();
+        }
     };
 }
 
@@ -44,9 +61,7 @@ TEST (ScriptedActions, TickTwoRunsTheSelfTestAndWritesItsReportWithoutFollowingA
     ScriptedWindow w;
     ASSERT_NE (w.editor, nullptr);
 
-    const auto runtime = w.scratch.getChildFile ("runtime");
-    runtime.createDirectory();
-    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    const auto runtime = w.runtimeFolder();
     ScopedEnvironment xdg { "XDG_RUNTIME_DIR", runtime.getFullPathName() };
     ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", "" };
 
@@ -217,9 +232,7 @@ TEST (ScriptedActions, PreviewAndLiveRendersAre24BitWavFilesAtTheHostRate)
     ScopedEnvironment dumpWav { "TOLVANE_DUMPWAV", preview.getFullPathName() };
     ScopedEnvironment liveWav { "TOLVANE_LIVEWAV", live.getFullPathName() };
 
-    ::testing::internal::CaptureStderr();
-    ScriptedActions::onTimerTick (*w.editor, 2);
-    EXPECT_EQ (::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ (w.tickReadingErrors (2),
                "LIVEWAV: sr 48000, verschil noot 1 vs noot 2: max 0.000000 op -0.0 ms\n")
         << "the same note twice renders the same";
 
@@ -355,9 +368,7 @@ TEST (ScriptedActions, NumbersThatAreNotFiniteAreRefusedWithAMessageAndChangeNot
         const auto before = savedState (w.processor);
         ScopedEnvironment variable { c.variable, c.value };
 
-        ::testing::internal::CaptureStderr();
-        ScriptedActions::onTimerTick (*w.editor, 2);
-        const auto err = juce::String (::testing::internal::GetCapturedStderr());
+        const auto err = w.tickReadingErrors (2);
 
         EXPECT_EQ (savedState (w.processor), before) << c.variable << "=" << c.value;
         EXPECT_TRUE (err.contains (juce::String (c.variable) + ": refused")) << c.variable << "=" << c.value << ": " << err;
@@ -369,9 +380,7 @@ TEST (ScriptedActions, NumbersThatAreNotFiniteAreRefusedWithAMessageAndChangeNot
     ScopedEnvironment zoom { "TOLVANE_ZOOM", "inf@0.3" };
     w.editor->envelopeEditor.viewStart = 0.2f;
 
-    ::testing::internal::CaptureStderr();
-    ScriptedActions::onTimerTick (*w.editor, 2);
-    const auto err = juce::String (::testing::internal::GetCapturedStderr());
+    const auto err = w.tickReadingErrors (2);
 
     EXPECT_NEAR (w.plain ("outGain"), -6.0f, 1e-3f);
     EXPECT_TRUE (std::isfinite (w.plain ("clickGain")));
@@ -410,9 +419,7 @@ TEST (ScriptedActions, OutOfRangeChoicesToolsAndStepCountsAreRefusedWithAMessage
         }
 
         ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        ScriptedActions::onTimerTick (*w.editor, 2);
-        const auto err = juce::String (::testing::internal::GetCapturedStderr());
+        const auto err = w.tickReadingErrors (2);
         const auto out = juce::String (::testing::internal::GetCapturedStdout());
 
         EXPECT_TRUE (err.contains (juce::String (c.variable) + ": refused '" + c.value + "'")) << err;
@@ -461,9 +468,7 @@ TEST (ScriptedActions, AScriptedKnobCurveIsSortedByTimeAndClampedToItsRanges)
 TEST (ScriptedActions, DefaultOutputsGoToThePrivateTemporaryFolder)
 {
     ScriptedWindow w;
-    const auto runtime = w.scratch.getChildFile ("runtime");
-    runtime.createDirectory();
-    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    const auto runtime = w.runtimeFolder();
     ScopedEnvironment xdg { "XDG_RUNTIME_DIR", runtime.getFullPathName() };
     ScopedEnvironment progress { "TOLVANE_STATETEST_PROGRESS", "" };
     ScopedEnvironment test { "TOLVANE_STATETEST", w.scratch.getChildFile ("absent.wav").getFullPathName() };
@@ -506,9 +511,7 @@ TEST (ScriptedActions, OutputsThatCannotBeWrittenSaySoOnStandardError)
         ScopedEnvironment output { c.variable, c.path };
         ScopedEnvironment input { c.input != nullptr ? c.input : "TOLVANE_UNUSED", w.scratch.getChildFile ("no presets").getFullPathName() };
 
-        ::testing::internal::CaptureStderr();
-        ScriptedActions::onTimerTick (*w.editor, c.tick);
-        const auto err = juce::String (::testing::internal::GetCapturedStderr());
+        const auto err = w.tickReadingErrors (c.tick);
 
         EXPECT_TRUE (err.contains (juce::String (c.variable) + ": cannot write " + c.path)) << c.variable << ": " << err;
         EXPECT_TRUE (err.contains (c.reason)) << err;

@@ -1,8 +1,11 @@
 #include "engine/Envelope.h"
+#include "support/CurveFixtures.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <juce_data_structures/juce_data_structures.h>
+
+using CurveFixtures::values;
 
 namespace
 {
@@ -227,7 +230,10 @@ TEST (CurveSerialisation, TensionsAreLimitedToTheEditorsRangeAndHugeExponentsAre
 
         if (c.tensions.empty())
         {
+            // The huge tension reads as infinite and drops its point; limited to 1 instead, it
+            // would leave two points of other values than the fallback's.
             EXPECT_EQ (back.points.size(), fallback.points.size()) << c.xml;
+            EXPECT_EQ (values (back), values (fallback)) << c.xml;
             continue;
         }
 

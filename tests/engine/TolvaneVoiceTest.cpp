@@ -44,6 +44,15 @@ namespace
             s->table[k] = rowAmplitude * std::sin (twoPi * (float) (k % OscShape::rowSize) / 1024.0f);
         return s;
     }
+
+    /** The shape with side rows: its rows at sideLevel. */
+    std::shared_ptr<OscShape> withSide (std::shared_ptr<OscShape> s, float sideLevel)
+    {
+        s->side.resize (s->table.size());
+        for (size_t k = 0; k < s->side.size(); ++k)
+            s->side[k] = sideLevel * s->table[k];
+        return s;
+    }
 }
 
 TEST (TolvaneVoice, OscillatorFrequencyFromCurveKeyAndOffset)
@@ -489,10 +498,7 @@ TEST (TolvaneVoice, WaveTableRowsReplaceTheSine)
 
 TEST (TolvaneVoice, WaveTableSideRowsGiveStereo)
 {
-    auto shape = sineShape (60);
-    shape->side.resize (shape->table.size());
-    for (size_t k = 0; k < shape->side.size(); ++k)
-        shape->side[k] = 0.5f * shape->table[k];
+    const auto shape = withSide (sineShape (60), 0.5f);
 
     Tolvane engine;
     engine.prepare (rate, 256);
@@ -609,16 +615,8 @@ TEST (TolvaneVoice, AShorterTablePublishedWhileANoteRingsPlaysFromThen)
     // past cycle 27, after its crossfade), then a 2-cycle table of half the level: the voice's
     // rows, its crossfade row and the side rows must come from the new table, which from the
     // swap on plays exactly as it would have from the note start.
-    const auto withSide = [] (std::shared_ptr<OscShape> s)
-    {
-        s->side.resize (s->table.size());
-        for (size_t k = 0; k < s->side.size(); ++k)
-            s->side[k] = 0.25f * s->table[k];
-        return s;
-    };
-
-    const auto longShape = withSide (sineShape (40));
-    const auto shortShape = withSide (sineShape (2, 0.5f));
+    const auto longShape = withSide (sineShape (40), 0.25f);
+    const auto shortShape = withSide (sineShape (2, 0.5f), 0.25f);
     const auto params = plainParams();
     const auto env = flatKick (100.0f);
     constexpr int block = 64;

@@ -16,8 +16,7 @@ TEST (HostEditor, TheWindowOpensAtTheStoredScale)
     ASSERT_TRUE (home.createDirectory());
 
     {
-        HostSupport::ScopedVariable homeVariable ("HOME", home.getFullPathName());
-        HostSupport::ScopedVariable configVariable ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+        const HostSupport::PrivateHome privateHome (home);
 
         // The per-user settings file of the window, holding 125 %.
         const auto settings = home.getChildFile (".config/Quillmere Audio/Tolvane.settings");
@@ -28,13 +27,8 @@ TEST (HostEditor, TheWindowOpensAtTheStoredScale)
             ASSERT_TRUE (properties.saveIfNeeded());
         }
 
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, HostSupport::bundle().getFullPathName());
-        ASSERT_EQ (types.size(), 1);
-
         juce::String error;
-        auto plugin = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+        auto plugin = HostSupport::createInstance (error);
         ASSERT_NE (plugin, nullptr) << error;
 
         {

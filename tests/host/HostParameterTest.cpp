@@ -24,16 +24,6 @@ namespace
             plugin->prepareToPlay (44100.0, 512);
         }
 
-        juce::AudioProcessorParameter& named (const juce::String& name)
-        {
-            for (auto* p : ownParameters())
-                if (p->getName (128) == name)
-                    return *p;
-
-            ADD_FAILURE() << "no parameter " << name;
-            return *ownParameters().getFirst();
-        }
-
         /** A host that pushes its own values on every block: the plug-in hears a change made
             through the host's parameter in the next block. */
         void runOneBlock()
@@ -63,22 +53,23 @@ namespace
 
 TEST_F (HostedParameters, TheEffectTypeThatFollowsTheShaperReachesTheHost)
 {
-    auto& distType = named ("Dist Type");
-    auto& fxType = named ("FX Type");
-    ASSERT_EQ (fxType.getCurrentValueAsText(), "Off");
+    auto* distType = named ("Dist Type");
+    auto* fxType = named ("FX Type");
+    ASSERT_TRUE (distType != nullptr && fxType != nullptr);
+    ASSERT_EQ (fxType->getCurrentValueAsText(), "Off");
 
-    distType.setValueNotifyingHost (tube / 4.0f);
+    distType->setValueNotifyingHost (tube / 4.0f);
     runOneBlock();
-    settleUntil ([&] { return fxType.getCurrentValueAsText() == "Tube"; });
-    EXPECT_EQ (distType.getCurrentValueAsText(), "Tube");
-    EXPECT_EQ (fxType.getCurrentValueAsText(), "Tube") << "the host never learnt the coupled change";
+    settleUntil ([&] { return fxType->getCurrentValueAsText() == "Tube"; });
+    EXPECT_EQ (distType->getCurrentValueAsText(), "Tube");
+    EXPECT_EQ (fxType->getCurrentValueAsText(), "Tube") << "the host never learnt the coupled change";
 
     // A host that sends the values it holds, in index order, before every render.
-    const float heldShaper = distType.getValue(), heldEffect = fxType.getValue();
+    const float heldShaper = distType->getValue(), heldEffect = fxType->getValue();
     const auto renderAsHeld = [&]
     {
-        distType.setValueNotifyingHost (heldShaper);
-        fxType.setValueNotifyingHost (heldEffect);
+        distType->setValueNotifyingHost (heldShaper);
+        fxType->setValueNotifyingHost (heldEffect);
         return kick();
     };
 
@@ -86,8 +77,8 @@ TEST_F (HostedParameters, TheEffectTypeThatFollowsTheShaperReachesTheHost)
     const auto second = renderAsHeld();
     EXPECT_EQ (largestDifference (first, second), 0.0f) << "the pair flips between renders";
 
-    distType.setValueNotifyingHost (0.0f);
-    fxType.setValueNotifyingHost (0.0f);
+    distType->setValueNotifyingHost (0.0f);
+    fxType->setValueNotifyingHost (0.0f);
     const auto clean = kick();
     EXPECT_GT (largestDifference (first, clean), 0.01f) << "the renders as held are not distorted";
 }
@@ -122,11 +113,13 @@ TEST_F (HostedParameters, NonFiniteValuesOnEveryParameterLeaveAFiniteKickAndAnAn
     EXPECT_GT (measure (played, 0, 0, played.getNumSamples()).peak, soundingPeak);
 
     // The plug-in's message thread still answers: it makes the effect type follow the shaper.
-    auto& fxType = named ("FX Type");
-    named ("Dist Type").setValueNotifyingHost (tube / 4.0f);
+    auto* fxType = named ("FX Type");
+    auto* distType = named ("Dist Type");
+    ASSERT_TRUE (distType != nullptr && fxType != nullptr);
+    distType->setValueNotifyingHost (tube / 4.0f);
     runOneBlock();
-    settleUntil ([&] { return fxType.getCurrentValueAsText() == "Tube"; });
-    EXPECT_EQ (fxType.getCurrentValueAsText(), "Tube");
+    settleUntil ([&] { return fxType->getCurrentValueAsText() == "Tube"; });
+    EXPECT_EQ (fxType->getCurrentValueAsText(), "Tube");
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);

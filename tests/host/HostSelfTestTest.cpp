@@ -3,16 +3,14 @@
 // environment. Each test runs in its own process (ctest), with a home folder of its own.
 
 #include "../support/KickSignals.h"
+#include "../support/ScopedEnvironment.h"
 #include "HostSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <dlfcn.h>
-#include <optional>
-#include <string>
 
 namespace
 {
@@ -91,19 +89,11 @@ namespace
     {
         const auto home = scratch.getChildFile ("home");
         home.createDirectory();
-        HostSupport::ScopedVariable homeVariable { "HOME", home.getFullPathName() };
-        HostSupport::ScopedVariable config { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName() };
-        ::unsetenv ("XDG_RUNTIME_DIR");
-
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, HostSupport::bundle().getFullPathName());
-
-        if (types.size() != 1)
-            return "no plug-in in " + HostSupport::bundle().getFullPathName();
+        const HostSupport::PrivateHome privateHome { home };
+        const ScopedEnvironment runtime { "XDG_RUNTIME_DIR", nullptr };
 
         juce::String error;
-        auto plugin = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+        auto plugin = HostSupport::createInstance (error);
 
         if (plugin == nullptr)
             return "not loaded: " + error;
@@ -136,8 +126,8 @@ namespace
     juce::String selfTestReportInsideTheBundle (const juce::File& scratch)
     {
         const auto report = scratch.getChildFile ("report.txt");
-        HostSupport::ScopedVariable sample { "TOLVANE_STATETEST", writeKick (scratch).getFullPathName() };
-        HostSupport::ScopedVariable out { "TOLVANE_STATETEST_OUT", report.getFullPathName() };
+        ScopedEnvironment sample { "TOLVANE_STATETEST", writeKick (scratch).getFullPathName() };
+        ScopedEnvironment out { "TOLVANE_STATETEST_OUT", report.getFullPathName() };
         return openWindowUntilWritten (scratch, report);
     }
 
@@ -193,7 +183,7 @@ TEST (HostSelfTest, TheSelfTestPassesEveryCheckInsideTheBundle)
 TEST (HostSelfTest, ThePlugInsOwnCounterSeesAnAllocationAddedToTheCallback)
 {
     ASSERT_TRUE (internWindowManagerAtoms()) << "needs an X display (run under xvfb-run) and xprop";
-    HostSupport::ScopedVariable inject { "TOLVANE_STATETEST_ALLOCATE", "1" };
+    ScopedEnvironment inject { "TOLVANE_STATETEST_ALLOCATE", "1" };
     const auto report = selfTestReportInsideTheBundle (scratchFolder());
     const auto counts = countChecks (report);
 
@@ -234,11 +224,11 @@ TEST (HostSelfTest, ScriptedNumbersThatAreNotFiniteNeitherHangTheHostNorReachThe
 
     // Any of these, let through, left a knob holding NaN, on which the plug-in's message thread
     // never came to rest, while the host waited for it to attach the window.
-    HostSupport::ScopedVariable pitch { "TOLVANE_PITCH", "nan" };
-    HostSupport::ScopedVariable params { "TOLVANE_PARAM", "clickGain:nan" };
-    HostSupport::ScopedVariable regions { "TOLVANE_REGION", "1:nan" };
-    HostSupport::ScopedVariable tail { "TOLVANE_AMPTAIL", "nan" };
-    HostSupport::ScopedVariable state { "TOLVANE_DUMPSTATE", dump.getFullPathName() };
+    ScopedEnvironment pitch { "TOLVANE_PITCH", "nan" };
+    ScopedEnvironment params { "TOLVANE_PARAM", "clickGain:nan" };
+    ScopedEnvironment regions { "TOLVANE_REGION", "1:nan" };
+    ScopedEnvironment tail { "TOLVANE_AMPTAIL", "nan" };
+    ScopedEnvironment state { "TOLVANE_DUMPSTATE", dump.getFullPathName() };
 
     const auto text = openWindowUntilWritten (scratch, dump);
     ASSERT_TRUE (text.startsWith ("<?xml")) << text;

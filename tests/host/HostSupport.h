@@ -2,15 +2,15 @@
 
 // Helpers shared by the host tests: the built bundle, a hosted instance and its renders.
 
+#include "../support/ScopedEnvironment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <optional>
-#include <string>
+#include <memory>
 
 namespace HostSupport
 {
@@ -29,6 +29,35 @@ namespace HostSupport
         format.findAllTypesForFile (types, bundle().getFullPathName());
         return types;
     }
+
+    /** Loads the bundle's one plug-in, as a host does, for 44.1 kHz and blocks of 512 samples.
+        @returns the instance, or nullptr with what went wrong in `error` */
+    inline std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::String& error)
+    {
+        const auto types = describeBundle();
+
+        if (types.size() != 1)
+        {
+            error = juce::String (types.size()) + " plug-ins in " + bundle().getFullPathName() + ", not one";
+            return nullptr;
+        }
+
+        juce::VST3PluginFormat format;
+        return format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+    }
+
+    /** Points HOME, and the configuration folder inside it, at `home` for as long as it lives,
+        so that the plug-in's settings and folders are the test's alone. */
+    struct PrivateHome
+    {
+        explicit PrivateHome (const juce::File& home)
+            : homeVariable ("HOME", home.getFullPathName()),
+              configVariable ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName())
+        {
+        }
+
+        ScopedEnvironment homeVariable, configVariable;
+    };
 
     struct Level
     {
@@ -72,30 +101,6 @@ namespace HostSupport
             settle (10);
     }
 
-    /** Sets an environment variable for this process for as long as it lives, then puts back
-        what was there. */
-    struct ScopedVariable
-    {
-        ScopedVariable (const char* variableName, const juce::String& value) : name (variableName)
-        {
-            if (const char* old = std::getenv (name))
-                previous = old;
-
-            ::setenv (name, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedVariable()
-        {
-            if (previous.has_value())
-                ::setenv (name, previous->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-        const char* name;
-        std::optional<std::string> previous;
-    };
-
     // Default kick, velocity 1: the attack sits well above -20 dBFS.
     inline constexpr float soundingPeak = 0.1f;
 
@@ -104,12 +109,8 @@ namespace HostSupport
     protected:
         void SetUp() override
         {
-            const auto types = describeBundle();
-            ASSERT_EQ (types.size(), 1) << bundle().getFullPathName();
-
-            juce::VST3PluginFormat format;
             juce::String error;
-            plugin = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+            plugin = createInstance (error);
             ASSERT_NE (plugin, nullptr) << error;
         }
 
@@ -129,6 +130,17 @@ namespace HostSupport
                     own.add (p);
 
             return own;
+        }
+
+        /** The plug-in's own parameter with this name, or nullptr (and a failure) when there is none. */
+        juce::AudioProcessorParameter* named (const juce::String& name) const
+        {
+            for (auto* p : ownParameters())
+                if (p->getName (128) == name)
+                    return p;
+
+            ADD_FAILURE() << "no parameter " << name;
+            return nullptr;
         }
 
         /** Renders numSamples in blocks of blockSize with a note-on at sample noteAt of the run. */

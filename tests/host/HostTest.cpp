@@ -240,12 +240,7 @@ TEST_F (HostedTolvane, SavesItsWholeStateAsOneDocument)
     const auto original = savedDocument (*plugin, before);
     ASSERT_NE (original, nullptr);
 
-    juce::AudioProcessorParameter* length = nullptr;
-
-    for (auto* p : ownParameters())
-        if (p->getName (128) == "Length")
-            length = p;
-
+    auto* length = named ("Length");
     ASSERT_NE (length, nullptr);
     length->setValueNotifyingHost (0.25f);
 
@@ -288,9 +283,8 @@ TEST_F (HostedTolvane, RestoringASavedStateGivesTheSameAudioBackSampleForSample)
 {
     const auto setByName = [this] (const char* name, float normalised)
     {
-        for (auto* p : ownParameters())
-            if (p->getName (128) == name)
-                p->setValueNotifyingHost (normalised);
+        if (auto* p = named (name))
+            p->setValueNotifyingHost (normalised);
     };
 
     /** Saves straight after a change, and checks that a second save after a pause agrees: the

@@ -15,6 +15,7 @@
 
 using CurveFixtures::describe;
 using CurveFixtures::makeCurve;
+using CurveFixtures::values;
 
 namespace
 {
@@ -550,14 +551,6 @@ TEST_F (CurvePublication, AHostileSetIsPublishedInsideEveryCurvesRange)
     const auto published = processor.getEnvelopes();
 
     // Points with a number that is not finite are gone; the rest are limited to the range.
-    const auto values = [] (const Envelope& e)
-    {
-        std::vector<float> v;
-        for (const auto& p : e.points)
-            v.push_back (p.v);
-        return v;
-    };
-
     using V = std::vector<float>;
     const float low = PelloryProcessor::lowestPitchHz, high = PelloryProcessor::highestPitchHz;
     EXPECT_EQ (values (published->pitch), (V { high, low, 48.0f, low })) << describe (published->pitch);

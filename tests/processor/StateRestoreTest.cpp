@@ -2,6 +2,7 @@
 #include "processor/ClickCoding.h"
 #include "processor/ClickLayer.h"
 #include "processor/StateRestore.h"
+#include "support/CurveFixtures.h"
 #include "support/KickSignals.h"
 #include "support/ProcessorRig.h"
 #include "support/ScratchFolder.h"
@@ -10,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/stat.h>
 
 using namespace ProcessorRig;
+using CurveFixtures::values;
 
 namespace
 {
@@ -59,16 +62,6 @@ namespace
         }
 
         return node;
-    }
-
-    std::vector<float> values (const Envelope& e)
-    {
-        std::vector<float> v;
-
-        for (const auto& p : e.points)
-            v.push_back (p.v);
-
-        return v;
     }
 
     /** A click of a tone with a mask ramping from 0 to 1. */
@@ -859,36 +852,33 @@ TEST (StateRestore, BinaryDataWithoutADocumentChangesNothing)
         return data;
     };
 
-    // The host's wrapping of a text that opens 100000 elements.
-    juce::MemoryBlock deepBlock;
-    {
-        juce::MemoryOutputStream out (deepBlock, false);
-        out.writeInt (0x21324356);
-        out.writeInt (100000 * 14 + 1);
-
-        for (int i = 0; i < 100000; ++i)
-            out.write ("<PelloryState>", 14);
-
-        out.writeByte (0);
-    }
-
-    // The framing written by hand: these texts must never reach the parser.
-    const auto framed = [] (const char* text, size_t size)
+    // The host's framing written by hand: these texts must never reach the parser.
+    const auto framed = [] (const std::string& text)
     {
         juce::MemoryBlock data;
-        juce::MemoryOutputStream out (data, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) size);
-        out.write (text, size);
+        {
+            juce::MemoryOutputStream out (data, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) text.size());
+            out.write (text.data(), text.size());
+        }
         return data;
     };
 
+    // A text that opens 100000 elements, with the terminating zero the host's wrapping carries.
+    std::string deep;
+
+    for (int i = 0; i < 100000; ++i)
+        deep += "<PelloryState>";
+
+    deep.push_back ('\0');
+
     // The parser never finishes on a processing instruction followed by text inside an element,
     // and steps over the end of the text after a broken UTF-8 lead byte.
-    const char hangs[] = "<a><?b?>c</a>";
-    const char hangsInState[] = "<PelloryState><PARAM id=\"length\" value=\"300\"/><?b?>c</PelloryState>";
-    const char brokenLead[] = "<e>\xff>";
-    const char brokenInState[] = "<PelloryState><PARAM id=\"length\" value=\"300\"/>\xff</PelloryState>";
+    const std::string hangs = "<a><?b?>c</a>";
+    const std::string hangsInState = "<PelloryState><PARAM id=\"length\" value=\"300\"/><?b?>c</PelloryState>";
+    const std::string brokenLead = "<e>\xff>";
+    const std::string brokenInState = "<PelloryState><PARAM id=\"length\" value=\"300\"/>\xff</PelloryState>";
 
     juce::MemoryBlock random (5000);
     juce::Random rng (42);
@@ -904,12 +894,12 @@ TEST (StateRestore, BinaryDataWithoutADocumentChangesNothing)
         { "truncated to 9 bytes", juce::MemoryBlock (block.getData(), 9) },
         { "truncated to half", juce::MemoryBlock (block.getData(), block.getSize() / 2) },
         { "wrong root", wrapped ("<Other><PARAM id=\"length\" value=\"300\"/></Other>") },
-        { "nesting 100000 deep", deepBlock },
+        { "nesting 100000 deep", framed (deep) },
         { "random bytes", random },
-        { "processing instruction then text", framed (hangs, sizeof (hangs) - 1) },
-        { "processing instruction then text in a state", framed (hangsInState, sizeof (hangsInState) - 1) },
-        { "broken UTF-8 lead byte", framed (brokenLead, sizeof (brokenLead) - 1) },
-        { "broken UTF-8 lead byte in a state", framed (brokenInState, sizeof (brokenInState) - 1) },
+        { "processing instruction then text", framed (hangs) },
+        { "processing instruction then text in a state", framed (hangsInState) },
+        { "broken UTF-8 lead byte", framed (brokenLead) },
+        { "broken UTF-8 lead byte in a state", framed (brokenInState) },
         { "empty", juce::MemoryBlock() },
     };
 

@@ -1,4 +1,5 @@
 #include "processor/ClickLayer.h"
+#include "support/CurveFixtures.h"
 #include "support/ProcessorRig.h"
 #include "support/ShapeRows.h"
 
@@ -7,19 +8,10 @@
 #include <map>
 
 using namespace ProcessorRig;
+using CurveFixtures::values;
 
 namespace
 {
-    std::vector<float> values (const Envelope& e)
-    {
-        std::vector<float> v;
-
-        for (const auto& p : e.points)
-            v.push_back (p.v);
-
-        return v;
-    }
-
     /** Counts the value-changed notifications of every parameter, by id. */
     struct NotificationCounter : juce::AudioProcessorParameter::Listener
     {

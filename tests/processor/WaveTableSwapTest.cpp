@@ -17,28 +17,6 @@ namespace
     {
         return ShapeRows::shapeOf (std::vector<ShapeRows::Wave> ((size_t) cycles, ShapeRows::sine (0.8, 0.0)));
     }
-
-    /** The peak of a number of blocks rendered by the processor, infinity when a sample is not
-        finite. */
-    float playBlocks (PelloryProcessor& p, int blocks, bool noteOnFirst)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        float peak = 0.0f;
-
-        for (int b = 0; b < blocks; ++b)
-        {
-            juce::MidiBuffer midi;
-
-            if (noteOnFirst && b == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0);
-
-            buffer.clear();
-            p.processBlock (buffer, midi);
-            peak = std::max (peak, ProcessorRig::peakOrInfinity (buffer));
-        }
-
-        return peak;
-    }
 }
 
 // A kick of 40 wave-table cycles rings for about 0.27 s when a 2-cycle table replaces its
@@ -74,10 +52,12 @@ TEST (WaveTableSwap, AShorterTablePublishedWhileAKickRingsKeepsTheOutputFinite)
         p.prepareToPlay (rate, blockSize);
 
         const int blocksTo027s = (int) (0.27 * rate) / blockSize;
-        EXPECT_GT (playBlocks (p, blocksTo027s, true), 0.1f) << c.label << ": the kick sounds";
+        const auto kick = ProcessorRig::render (p, { { 0, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127) } },
+                                                blocksTo027s * blockSize, blockSize);
+        EXPECT_GT (ProcessorRig::peakOrInfinity (kick), 0.1f) << c.label << ": the kick sounds";
 
         c.publishShortTable (p);
-        const auto peakAfter = playBlocks (p, 40, false);
+        const auto peakAfter = ProcessorRig::peakOrInfinity (ProcessorRig::render (p, {}, 40 * blockSize, blockSize));
         EXPECT_TRUE (std::isfinite (peakAfter)) << c.label;
         EXPECT_LT (peakAfter, 4.0f) << c.label;
         EXPECT_GT (peakAfter, 0.01f) << c.label << ": the kick sounds on";

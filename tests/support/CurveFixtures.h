@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 /** Small helpers for building curves in tests. */
 namespace CurveFixtures
@@ -53,5 +54,16 @@ namespace CurveFixtures
             s += "(" + std::to_string (p.t) + ", " + std::to_string (p.v) + ", " + std::to_string (p.c) + ") ";
 
         return s;
+    }
+
+    /** The values of the curve's points, in order. */
+    inline std::vector<float> values (const Envelope& e)
+    {
+        std::vector<float> v;
+
+        for (const auto& p : e.points)
+            v.push_back (p.v);
+
+        return v;
     }
 }
