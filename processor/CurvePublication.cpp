@@ -199,7 +199,7 @@ void PelloryProcessor::applyPendingCoupling()
             // A host's save or restore on its own thread: the document needs the pair now, and
             // the host hears of it from the message thread.
             setParam (follower, target);
-            owedHostEdit.store (source == Coupling::fromDistType ? Coupling::fromDistType : Coupling::fromFxType);
+            owedHostEdit.store (source);
         }
     }
 
@@ -208,8 +208,10 @@ void PelloryProcessor::applyPendingCoupling()
         const auto owed = owedHostEdit.exchange (Coupling::none);
 
         if (owed != Coupling::none)
-            setParamAsEdit (owed == Coupling::fromDistType ? "fxType" : "distType",
-                            parameterValue (owed == Coupling::fromDistType ? "fxType" : "distType"));
+        {
+            const auto* followed = owed == Coupling::fromDistType ? "fxType" : "distType";
+            setParamAsEdit (followed, parameterValue (followed));
+        }
     }
 }
 

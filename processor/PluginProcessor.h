@@ -76,8 +76,9 @@ public:
         destData; destData is left alone when there is no document. (StateDocument.cpp) */
     void getStateInformation (juce::MemoryBlock& destData) override;
 
-    /** The host's restore: unwraps the document with getXmlFromBinary and applies it with
-        applyStateXml. Data that yields no document (or nests absurdly deep) changes nothing.
+    /** The host's restore: unwraps the document with UntrustedXml::parseFromBinary and applies
+        it with applyStateXml. Data that yields no document (or text the parser must not see)
+        changes nothing.
         (StateRestore.cpp) */
     void setStateInformation (const void* data, int sizeInBytes) override;
 

@@ -15,9 +15,10 @@ std::unique_ptr<juce::XmlElement> PelloryProcessor::createStateXml()
     if (! parameters.state.isValid())
         return {};
 
-    // The document is built on a copy: the host saves from its own thread while the message
-    // thread may be writing the live tree. copyState first writes every parameter's current
-    // value into its PARAM child, under the parameter tree's own lock.
+    // The document is built on a copy, so the save, which the host may run on its own thread,
+    // writes nothing into the live tree the message thread works on. copyState first writes
+    // every parameter's current value into its PARAM child, under the parameter tree's own lock;
+    // the copy itself reads the live tree while the message thread may still set a property.
     auto state = parameters.copyState();
 
     auto published = getEnvelopes();

@@ -5,6 +5,7 @@
 #include "processor/ClickLayer.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UntrustedXml.h"
 
 #include <cmath>
 #include <map>
@@ -74,7 +75,7 @@ bool StateRestore::isStateRoot (const juce::XmlElement& xml)
 
 juce::ValueTree StateRestore::treeFromXml (const juce::XmlElement& xml)
 {
-    return treeFromElement (xml, maxNestingDepth);
+    return treeFromElement (xml, UntrustedXml::maxNestingDepth);
 }
 
 //==============================================================================

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/EnvelopeSet.h"
-#include "processor/UntrustedXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,10 +18,6 @@ struct StateRestore
 
     /** The layout version this build writes into "cutVer". */
     static constexpr int currentLayoutVersion = 2;
-
-    /** The deepest element nesting a state document may have; a saved document has four levels
-        (root, envelopes, curve, point). Deeper text is refused before it is parsed. */
-    static constexpr int maxNestingDepth = UntrustedXml::maxNestingDepth;
 
     /** True when the element's tag is "PelloryState" in any letter case. */
     static bool isStateRoot (const juce::XmlElement& xml);
