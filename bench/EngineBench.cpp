@@ -1,3 +1,4 @@
+#include "bench/BenchAudio.h"
 #include "engine/Tolvane.h"
 
 #include <benchmark/benchmark.h>
@@ -18,13 +19,6 @@
 namespace
 {
     constexpr double rate = 48000.0;
-
-    void reportAudio (benchmark::State& state, int samplesPerIteration)
-    {
-        state.counters["realtime_x"] = benchmark::Counter ((double) samplesPerIteration / rate * (double) state.iterations(),
-                                                           benchmark::Counter::kIsRate);
-        state.SetItemsProcessed ((int64_t) samplesPerIteration * (int64_t) state.iterations());
-    }
 
     /** The default kick's one-shot length in samples: its 600 ms and 50 ms more. */
     int oneShotSamples()
@@ -47,7 +41,7 @@ namespace
             benchmark::DoNotOptimize (out.getReadPointer (0));
         }
 
-        reportAudio (state, out.getNumSamples());
+        reportAudio (state, out.getNumSamples(), rate);
     }
 
     /** The floor: as many samples of a kick from sinf, the pitch falling exponentially from
@@ -77,7 +71,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        reportAudio (state, n);
+        reportAudio (state, n, rate);
     }
 
     /** Block-wise playback of the default kick, retriggered every 650 ms, in blocks of range(0). */
@@ -104,7 +98,7 @@ namespace
             block = (block + 1) % blocksPerNote;
         }
 
-        reportAudio (state, blockSize);
+        reportAudio (state, blockSize, rate);
     }
 
     /** The console output, then the one-shot's time per sample as a multiple of the floor's. */
