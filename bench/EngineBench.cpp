@@ -20,12 +20,6 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    /** The default kick's one-shot length in samples: its 600 ms and 50 ms more. */
-    int oneShotSamples()
-    {
-        return (int) ((KickParams::fromSources ({}).length * 0.001 + 0.05) * rate);
-    }
-
     /** The default kick (default curves and parameters, 600 ms) as a one-shot render. */
     void defaultKickOneShot (benchmark::State& state)
     {
@@ -45,10 +39,18 @@ namespace
     }
 
     /** The floor: as many samples of a kick from sinf, the pitch falling exponentially from
-        1200 Hz to 50 Hz and the level from 1 to silence, into a buffer of the same size. */
+        1200 Hz to 50 Hz and the level from 1 to silence, into a buffer of the same size. The
+        count is taken from one untimed one-shot render of the default kick. */
     void sinfKickFloor (benchmark::State& state)
     {
-        const int n = oneShotSamples();
+        juce::AudioBuffer<float> oneShot;
+        {
+            Tolvane engine;
+            engine.prepare (rate, 512);
+            engine.renderOneShot (oneShot, 36, KickParams::fromSources ({}), EnvelopeSet());
+        }
+
+        const int n = oneShot.getNumSamples();
         std::vector<float> out ((size_t) n);
         const float twoPi = juce::MathConstants<float>::twoPi;
         const float pitchDecay = std::exp (-1.0f / (0.02f * (float) rate));
