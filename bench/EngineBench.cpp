@@ -1,3 +1,4 @@
+#include "bench/BenchAudio.h"
 #include "engine/Tolvane.h"
 
 #include <benchmark/benchmark.h>
@@ -19,19 +20,6 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    void reportAudio (benchmark::State& state, int samplesPerIteration)
-    {
-        state.counters["realtime_x"] = benchmark::Counter ((double) samplesPerIteration / rate * (double) state.iterations(),
-                                                           benchmark::Counter::kIsRate);
-        state.SetItemsProcessed ((int64_t) samplesPerIteration * (int64_t) state.iterations());
-    }
-
-    /** The default kick's one-shot length in samples: its 600 ms and 50 ms more. */
-    int oneShotSamples()
-    {
-        return (int) ((KickParams::fromSources ({}).length * 0.001 + 0.05) * rate);
-    }
-
     /** The default kick (default curves and parameters, 600 ms) as a one-shot render. */
     void defaultKickOneShot (benchmark::State& state)
     {
@@ -47,14 +35,22 @@ namespace
             benchmark::DoNotOptimize (out.getReadPointer (0));
         }
 
-        reportAudio (state, out.getNumSamples());
+        reportAudio (state, out.getNumSamples(), rate);
     }
 
     /** The floor: as many samples of a kick from sinf, the pitch falling exponentially from
-        1200 Hz to 50 Hz and the level from 1 to silence, into a buffer of the same size. */
+        1200 Hz to 50 Hz and the level from 1 to silence, into a buffer of the same size. The
+        count is taken from one untimed one-shot render of the default kick. */
     void sinfKickFloor (benchmark::State& state)
     {
-        const int n = oneShotSamples();
+        juce::AudioBuffer<float> oneShot;
+        {
+            Tolvane engine;
+            engine.prepare (rate, 512);
+            engine.renderOneShot (oneShot, 36, KickParams::fromSources ({}), EnvelopeSet());
+        }
+
+        const int n = oneShot.getNumSamples();
         std::vector<float> out ((size_t) n);
         const float twoPi = juce::MathConstants<float>::twoPi;
         const float pitchDecay = std::exp (-1.0f / (0.02f * (float) rate));
@@ -77,7 +73,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        reportAudio (state, n);
+        reportAudio (state, n, rate);
     }
 
     /** Block-wise playback of the default kick, retriggered every 650 ms, in blocks of range(0). */
@@ -104,7 +100,7 @@ namespace
             block = (block + 1) % blocksPerNote;
         }
 
-        reportAudio (state, blockSize);
+        reportAudio (state, blockSize, rate);
     }
 
     /** The console output, then the one-shot's time per sample as a multiple of the floor's. */

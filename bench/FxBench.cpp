@@ -1,3 +1,4 @@
+#include "bench/BenchAudio.h"
 #include "engine/Tolvane.h"
 
 #include <benchmark/benchmark.h>
@@ -64,9 +65,7 @@ namespace
         }
 
         const int renderedSamples = (total + blockSize - 1) / blockSize * blockSize;
-        state.counters["realtime"] = benchmark::Counter ((double) renderedSamples / rate * (double) state.iterations(),
-                                                         benchmark::Counter::kIsRate);
-        state.SetItemsProcessed ((int64_t) renderedSamples * (int64_t) state.iterations());
+        reportAudio (state, renderedSamples, rate, "realtime");
     }
 
     void dryKick (benchmark::State& state) { renderKick (state, defaultKick()); }

@@ -1,3 +1,4 @@
+#include "bench/BenchAudio.h"
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
 
@@ -14,13 +15,6 @@
 namespace
 {
     constexpr double rate = 48000.0;
-
-    void reportRealtimeFactor (benchmark::State& state, int samplesPerIteration)
-    {
-        state.counters["realtime_x"] = benchmark::Counter ((double) samplesPerIteration / rate * (double) state.iterations(),
-                                                           benchmark::Counter::kIsRate);
-        state.SetItemsProcessed ((int64_t) samplesPerIteration * (int64_t) state.iterations());
-    }
 
     template <typename Render>
     void playKicks (benchmark::State& state, int blockSize, Render&& render)
@@ -45,7 +39,7 @@ namespace
             block = (block + 1) % blocksPerNote;
         }
 
-        reportRealtimeFactor (state, blockSize);
+        reportAudio (state, blockSize, rate);
     }
 
     /** The engine alone with the processor's start-up click: the baseline. */

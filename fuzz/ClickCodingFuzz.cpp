@@ -15,10 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     FuzzSupport::require (click->buffer.getNumChannels() <= 2);
-
-    for (int ch = 0; ch < click->buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < click->buffer.getNumSamples(); ++i)
-            FuzzSupport::require (std::isfinite (click->buffer.getSample (ch, i)));
+    FuzzSupport::requireFinite (click->buffer);
 
     ClickCoding::decodeMask (text.fromFirstOccurrenceOf ("|", false, false), *click);
     return 0;

@@ -12,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         const auto click = p.activeClick.load();
         FuzzSupport::require (click != nullptr);
-
-        for (int ch = 0; ch < click->buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < click->buffer.getNumSamples(); ++i)
-                FuzzSupport::require (std::isfinite (click->buffer.getSample (ch, i)));
+        FuzzSupport::requireFinite (click->buffer);
     }
 
     return 0;

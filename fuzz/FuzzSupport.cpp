@@ -5,25 +5,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace
-{
-    juce::File scratchFolder()
-    {
-        static const juce::File folder = []
-        {
-            auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getChildFile ("tolvane-fuzz-" + juce::String ((int) ::getpid()));
-            f.createDirectory();
-            return f;
-        }();
-
-        return folder;
-    }
-}
-
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    const auto home = scratchFolder().getChildFile ("home");
+    const auto home = FuzzSupport::scratchFolder().getChildFile ("home");
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
@@ -32,6 +16,19 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // singletons when the fuzzer exits.
     [[maybe_unused]] static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
     return 0;
+}
+
+juce::File FuzzSupport::scratchFolder()
+{
+    static const juce::File folder = []
+    {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("tolvane-fuzz-" + juce::String ((int) ::getpid()));
+        f.createDirectory();
+        return f;
+    }();
+
+    return folder;
 }
 
 PelloryProcessor& FuzzSupport::processor()
@@ -68,12 +65,16 @@ juce::File FuzzSupport::fileOf (const std::uint8_t* data, std::size_t size, cons
     return file;
 }
 
+void FuzzSupport::requireFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            require (std::isfinite (buffer.getSample (ch, i)));
+}
+
 void FuzzSupport::requireFinitePreview (PelloryProcessor& p)
 {
     juce::AudioBuffer<float> render;
     p.renderPreview (render, 36);
-
-    for (int ch = 0; ch < render.getNumChannels(); ++ch)
-        for (int i = 0; i < render.getNumSamples(); ++i)
-            require (std::isfinite (render.getSample (ch, i)));
+    requireFinite (render);
 }

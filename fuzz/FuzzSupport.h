@@ -17,8 +17,14 @@ namespace FuzzSupport
         a file or a document reaches the readers only after this check. */
     bool textOf (const std::uint8_t* data, std::size_t size, juce::String& text);
 
+    /** The target's scratch folder: a new folder under the temporary folder, one per run. */
+    juce::File scratchFolder();
+
     /** The input written to a file of the given extension in the target's scratch folder. */
     juce::File fileOf (const std::uint8_t* data, std::size_t size, const char* extension);
+
+    /** Stops the run when any sample of the buffer is not finite. */
+    void requireFinite (const juce::AudioBuffer<float>& buffer);
 
     /** Renders the processor's kick as the window's preview does and stops the run when any
         sample is not finite: whatever a reader accepted must still give a playable kick. */

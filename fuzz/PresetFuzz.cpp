@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static const auto folder = FuzzSupport::fileOf (nullptr, 0, ".none").getParentDirectory().getChildFile ("presets");
+    static const auto folder = FuzzSupport::scratchFolder().getChildFile ("presets");
     folder.createDirectory();
     folder.getChildFile ("Input.qvpreset").replaceWithData (data, size);
 
