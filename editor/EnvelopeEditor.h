@@ -526,9 +526,10 @@ private:
         point to lock. */
     void glueBend (float b0, float kickLengthSeconds, double phaseFrom, double phaseTo);
 
-    /** The cut of a glue drag: whole cycles out of every curve, the wave table and the click. */
-    void glueCut (float a, std::int64_t cycles, double phaseFrom, const EnvelopeSet& published,
-                  float kickLengthSeconds);
+    /** The cut of a glue drag: whole cycles out of every curve, the wave table and the click,
+        from the drag's start a (fromSample at the host's rate) on. */
+    void glueCut (float a, std::int64_t fromSample, std::int64_t cycles, double phaseFrom,
+                  const EnvelopeSet& published, float kickLengthSeconds);
 
     /** Height 0..1 of a value within the plot on the pitch scale or the 0..1 scale. */
     float valueToHeight (float v, bool pitchScale) const;

@@ -3,6 +3,7 @@
 
 #include "editor/EnvelopeEditor.h"
 
+#include "engine/ClickTiming.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -193,15 +194,15 @@ void EnvelopeEditor::gluePhase (double from, double to)
 
     const double rate = processor.hostSampleRate;
     const double samplesPerUnit = (double) kickLength * rate;
+    const auto fromSample = (std::int64_t) ((double) a * samplesPerUnit);
     const auto phases = phasesAt (workingSet.pitch, published->lockSpans, rate, kickLength,
-                                  (std::int64_t) ((double) a * samplesPerUnit),
-                                  (std::int64_t) ((double) b0 * samplesPerUnit));
+                                  fromSample, (std::int64_t) ((double) b0 * samplesPerUnit));
 
     // Whole cycles between the two spots, halves away from zero.
     const auto cycles = (std::int64_t) std::round (phases.to - phases.from);
 
     if (b0 > a && cycles > 0)
-        glueCut (a, cycles, phases.from, *published, kickLength);
+        glueCut (a, fromSample, cycles, phases.from, *published, kickLength);
     else
         glueBend (b0, kickLength, phases.from, phases.to);
 }
@@ -252,13 +253,13 @@ void EnvelopeEditor::glueBend (float b0, float kickLength, double phaseFrom, dou
     commit();
 }
 
-void EnvelopeEditor::glueCut (float a, std::int64_t cycles, double phaseFrom, const EnvelopeSet& published,
-                              float kickLength)
+void EnvelopeEditor::glueCut (float a, std::int64_t fromSample, std::int64_t cycles, double phaseFrom,
+                              const EnvelopeSet& published, float kickLength)
 {
     // The cut ends at the first sample whose phase is whole cycles on from the drag's start.
     const double rate = processor.hostSampleRate;
     const auto kickSamples = (std::int64_t) (rate * kickLength);
-    auto i = (std::int64_t) ((double) a * ((double) kickLength * rate));
+    auto i = fromSample;
 
     // A drag from before the note start has no cut to look for.
     if (a >= 0.0f && i < kickSamples)
@@ -301,13 +302,10 @@ void EnvelopeEditor::glueCut (float a, std::int64_t cycles, double phaseFrom, co
 
     if (const auto click = processor.activeClick.load(); click != nullptr && click->buffer.getNumSamples() >= 3)
     {
-        const auto clickParams = processor.readParams();
+        const ClickTiming timing (processor.readParams(), *click);
         const int n = click->buffer.getNumSamples();
-        const double clickRate = std::exp2 ((double) clickParams.clickPitch / 12.0) * click->sampleRate;
-        const double start = clickParams.clickSoft ? (double) clickParams.clickStart * clickParams.clickStart * n
-                                                   : (double) clickParams.clickStart * n;
 
-        const auto position = [&] (float t) { return std::round ((double) t * kickLength * clickRate + start); };
+        const auto position = [&] (float t) { return std::round (timing.positionOf ((double) t * kickLength)); };
         const int ka = (int) juce::jlimit (0.0, (double) n, position (a));
         const int kb = std::max (ka, (int) std::min ((double) n, position (b)));
 

@@ -1,3 +1,4 @@
+#include "engine/ClickTiming.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StrokeTool.h"
 
@@ -169,23 +170,6 @@ namespace
     }
 
     //==============================================================================
-    /** Where the click plays in kick time: click sample k sounds at (k - s0) / rate seconds. */
-    struct ClickTiming
-    {
-        double rate = 1.0; ///< click samples per second of kick time
-        double s0 = 0.0;   ///< the click sample that sounds at the note start
-
-        ClickTiming (const KickParams& params, const ClickSample& click)
-        {
-            const int n = click.buffer.getNumSamples();
-            rate = std::exp2 ((double) params.clickPitch / 12.0) * click.sampleRate;
-            s0 = params.clickSoft ? (double) params.clickStart * params.clickStart * n
-                                  : (double) params.clickStart * n;
-        }
-
-        double positionOf (float seconds) const noexcept { return seconds * rate + s0; }
-    };
-
     /** Makes sure there is a click layer to draw on: with the click off or missing, the blank
         click with neutral click controls. The step keeps the click it replaces, so that undo
         brings back a click that was only switched off. */
