@@ -86,9 +86,6 @@ public:
         return segment.valueAt (place.u);
     }
 
-    /** exp (x) - 1 in single precision (see FastMath::expMinusOne), as the segments use it. */
-    static forcedinline float expMinusOne (float x) noexcept { return FastMath::expMinusOne (x); }
-
     /** One segment's interpolation: its end values on the interpolation scale (ln Hz on a pitch
         curve) and its shape. Depends on the two points' values and tension only, not on their
         times. Every constant is worked out here, once per segment.
@@ -133,7 +130,7 @@ public:
             }
             else
             {
-                shapeDivisor = isShaped ? expMinusOne (exponent) : 1.0f;
+                shapeDivisor = isShaped ? FastMath::expMinusOne (exponent) : 1.0f;
             }
 
             // Equal end values: a + 0 * s for every finite s.
@@ -155,7 +152,7 @@ public:
 
             if (isShaped)
                 s = isSteep ? (std::exp (exponent * (u - 1.0f)) - steepFloor) / shapeDivisor
-                            : expMinusOne (exponent * u) / shapeDivisor;
+                            : FastMath::expMinusOne (exponent * u) / shapeDivisor;
 
             const float y = a + (b - a) * s;
             return isPitch ? std::exp (y) : y;

@@ -190,7 +190,7 @@ void Tolvane::renderVoice (Voice& v, float* out, float* side, int count, const K
     const bool keyStartFade = params.keytrack && env.kfTime >= 0.0f && (keyOffset != 0.0f || glideActive || bendActive);
     const bool perSampleRatio = glideActive || bendActive || keyStartFade;
     const float baseRatio = std::exp2 ((keyOffset + params.pitchOffset) / 12.0f);
-    const float offsetRatio = std::exp2 (params.pitchOffset / 12.0f);
+    const float offsetRatio = params.pitchFactor();
 
     const float oscGain = gainFactor (params.oscOn, params.oscGain);
     const float clickGain = gainFactor (params.clickOn, params.clickGain);

@@ -1,4 +1,5 @@
 #include "engine/EnvelopeCursor.h"
+#include "engine/FastMath.h"
 #include "support/CurveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -61,13 +62,13 @@ TEST (EnvelopeCursor, ExpMinusOneFollowsTheDoublePrecisionFunction)
     {
         const float xf = (float) x;
         const double expected = std::expm1 ((double) xf);
-        EXPECT_NEAR (EnvelopeCursor::expMinusOne (xf), expected, 3.0e-7 * std::abs (expected)) << "x " << x;
+        EXPECT_NEAR (FastMath::expMinusOne (xf), expected, 3.0e-7 * std::abs (expected)) << "x " << x;
     }
 
     for (int k = -4000; k <= 4000; ++k)
     {
         const float x = (float) k * 0.001f;
         const double expected = std::expm1 ((double) x);
-        ASSERT_NEAR (EnvelopeCursor::expMinusOne (x), expected, 3.0e-7 * std::abs (expected)) << "x " << x;
+        ASSERT_NEAR (FastMath::expMinusOne (x), expected, 3.0e-7 * std::abs (expected)) << "x " << x;
     }
 }
