@@ -1,8 +1,6 @@
 #include "editor/ExportButton.h"
 #include "processor/PluginProcessor.h"
-#include "processor/PresetFolders.h"
-
-#include <cstdio>
+#include "processor/RenderExport.h"
 
 ExportButton::ExportButton (PelloryProcessor& p)
     : juce::TextButton ("EXPORT"),
@@ -70,43 +68,17 @@ juce::String ExportButton::saveChosenFile (const juce::File& chosen)
 
 juce::String ExportButton::writeExport (const juce::File& chosen)
 {
-    const auto rendered = processor.exportToWav (-1);
-    if (! rendered.existsAsFile())
+    juce::AudioBuffer<float> render;
+    processor.renderPreview (render, -1);
+
+    if (render.getNumChannels() == 0 || render.getNumSamples() == 0)
         return "EXPORT FAILED: THE KICK COULD NOT BE RENDERED";
 
-    const auto failedAt = [&chosen] (const juce::String& reason)
-    {
-        return "EXPORT FAILED: " + reason + " " + chosen.getFullPathName().toUpperCase();
-    };
-
-    // A new file beside the target, made by this call alone, renamed onto it once complete.
-    const auto part = PresetFolders::createSiblingExclusively (chosen);
-    if (part == juce::File())
-        return failedAt ("CANNOT WRITE TO");
-
-    const auto written = [&]
-    {
-        juce::FileInputStream in (rendered);
-        juce::FileOutputStream out (part);
-
-        if (! in.openedOk() || ! out.openedOk())
-            return false;
-
-        const bool whole = out.writeFromInputStream (in, -1) == in.getTotalLength();
-        out.flush();
-        return whole && out.getStatus().wasOk();
-    }();
-
-    // Checked as it lies on disk before it replaces anything.
-    if (! written || part.getSize() != rendered.getSize())
-    {
-        part.deleteFile();
-        return failedAt ("CANNOT WRITE TO");
-    }
-
-    if (std::rename (part.getFullPathName().toRawUTF8(), chosen.getFullPathName().toRawUTF8()) == 0)
+    if (RenderExport::writeWavReplacing (chosen, render, processor.hostSampleRate))
         return {};
 
-    part.deleteFile();
-    return failedAt ("CANNOT REPLACE");
+    // The new file is made beside the chosen one; when that worked, only a folder of the chosen
+    // name keeps it from taking its place.
+    return "EXPORT FAILED: " + juce::String (chosen.isDirectory() ? "CANNOT REPLACE" : "CANNOT WRITE TO")
+         + " " + chosen.getFullPathName().toUpperCase();
 }
