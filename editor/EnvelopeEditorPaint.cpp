@@ -46,6 +46,12 @@ namespace
         return juce::MidiMessage::getMidiNoteName (midiNote, true, true, 3);
     }
 
+    /** A stroke with rounded joints and ends, for waveforms and drawn lines. */
+    juce::PathStrokeType softStroke (float thickness)
+    {
+        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    }
+
     /** The current value in dB of a region-gain parameter, 0 when the tree has no such id. */
     float regionGainDb (PelloryProcessor& processor, const char* id)
     {
@@ -185,12 +191,12 @@ void EnvelopeEditor::paintTimeGrid (juce::Graphics& g) const
 
 void EnvelopeEditor::paintAxisSwitch (juce::Graphics& g) const
 {
-    const auto right = plotArea().getRight();
+    const auto area = axisSwitchArea();
     g.setFont (sans (9.5f, true));
     g.setColour (logTime ? juce::Colour (0x999aa0a6) : accent);
-    g.drawText ("LIN", juce::Rectangle<float> (right - 62.0f, 21.0f, 28.0f, 14.0f), juce::Justification::centredRight, false);
+    g.drawText ("LIN", area.withWidth (28.0f), juce::Justification::centredRight, false);
     g.setColour (logTime ? accent : juce::Colour (0x999aa0a6));
-    g.drawText ("LOG", juce::Rectangle<float> (right - 28.0f, 21.0f, 28.0f, 14.0f), juce::Justification::centredLeft, false);
+    g.drawText ("LOG", area.withTrimmedLeft (area.getWidth() - 28.0f), juce::Justification::centredLeft, false);
 }
 
 void EnvelopeEditor::paintZoomAndScrollBar (juce::Graphics& g) const
@@ -248,26 +254,21 @@ void EnvelopeEditor::paintValueGrid (juce::Graphics& g) const
 /** The preview waveform, lifted and haloed by the note flash. */
 void EnvelopeEditor::paintWaveform (juce::Graphics& g) const
 {
-    const auto soft = [] (float thickness)
-    {
-        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    };
-
     if (noteFlash > 0.01f)
     {
         g.setColour (accent.withAlpha (std::min (1.0f, 0.28f * noteFlash)));
-        g.strokePath (wavePath, soft (4.0f));
+        g.strokePath (wavePath, softStroke (4.0f));
     }
 
     if (drawMode)
     {
         g.setColour (juce::Colour (0xe6e8eaed));
-        g.strokePath (wavePath, soft (1.5f));
+        g.strokePath (wavePath, softStroke (1.5f));
     }
     else
     {
         g.setColour (textBright.withAlpha (juce::jlimit (0.0f, 1.0f, 0.42f + 0.3f * noteFlash)));
-        g.strokePath (wavePath, soft (1.0f));
+        g.strokePath (wavePath, softStroke (1.0f));
     }
 }
 
@@ -336,11 +337,6 @@ void EnvelopeEditor::paintStrokePreview (juce::Graphics& g) const
         return juce::Point<float> (timeToX (point.first / seconds), middle - point.second * halfHeight);
     };
 
-    const auto soft = [] (float thickness)
-    {
-        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    };
-
     juce::Path polyline;
     polyline.startNewSubPath (mapped (line.front()));
 
@@ -350,9 +346,9 @@ void EnvelopeEditor::paintStrokePreview (juce::Graphics& g) const
     if (strokeTool == DrawTool::eraser)
     {
         g.setColour (juce::Colour (0x599aa0a6));
-        g.strokePath (polyline, soft (22.0f));
+        g.strokePath (polyline, softStroke (22.0f));
         g.setColour (juce::Colour (0xb2e8eaed));
-        g.strokePath (polyline, soft (1.0f));
+        g.strokePath (polyline, softStroke (1.0f));
     }
     else if (strokeTool == DrawTool::fade)
     {
@@ -383,7 +379,7 @@ void EnvelopeEditor::paintStrokePreview (juce::Graphics& g) const
     else
     {
         g.setColour (accent);
-        g.strokePath (polyline, soft (2.0f));
+        g.strokePath (polyline, softStroke (2.0f));
     }
 }
 
