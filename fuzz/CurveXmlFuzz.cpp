@@ -2,6 +2,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "engine/Envelope.h"
 #include "processor/StateRestore.h"
+#include "processor/UntrustedXml.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

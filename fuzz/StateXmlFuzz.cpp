@@ -1,6 +1,7 @@
 // A state document's text, as the host's restore and the remembered SYNTHESIS kick parse it.
 #include "fuzz/FuzzSupport.h"
 #include "processor/StateRestore.h"
+#include "processor/UntrustedXml.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
