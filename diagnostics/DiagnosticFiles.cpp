@@ -3,7 +3,6 @@
 #include "processor/PresetFolders.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 juce::String DiagnosticFiles::withCrLf (const juce::String& text)
 {
@@ -17,29 +16,13 @@ bool DiagnosticFiles::replaceWithBytes (const juce::File& target, const juce::St
 
 bool DiagnosticFiles::replaceWithData (const juce::File& target, const void* data, size_t numBytes)
 {
-    return replace (target, data, numBytes, false);
-}
-
-bool DiagnosticFiles::replaceKeepingMode (const juce::File& target, const juce::String& text)
-{
-    return replace (target, text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
-}
-
-bool DiagnosticFiles::replace (const juce::File& target, const void* data, size_t numBytes, bool keepMode)
-{
     if (target == juce::File() || target.isDirectory())
         return false;
-
-    struct stat old {};
-    const bool hadMode = keepMode && ::stat (target.getFullPathName().toRawUTF8(), &old) == 0;
 
     const auto part = PresetFolders::createSiblingExclusively (target);
 
     if (part == juce::File())
         return false;
-
-    if (hadMode)
-        ::chmod (part.getFullPathName().toRawUTF8(), old.st_mode & 07777);
 
     const auto written = [&]
     {

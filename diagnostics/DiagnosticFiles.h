@@ -26,14 +26,11 @@ struct DiagnosticFiles
     static bool replaceWithBytes (const juce::File& target, const juce::String& text);
 
     /** Writes raw bytes in the same way as replaceWithBytes: a new sibling file created
-        exclusively, then renamed onto the target.
+        exclusively, then renamed onto the target. A replaced file keeps its permissions; a new
+        one gets the usual mode (0666 less the umask).
         @returns true when the target now holds exactly the bytes
     */
     static bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
-
-    /** As replaceWithBytes, and the file keeps the permission bits the target had (a new
-        target gets mode 0600). */
-    static bool replaceKeepingMode (const juce::File& target, const juce::String& text);
 
     /** As replaceWithBytes with every line end written as "\r\n". */
     static bool replaceWithCrLfText (const juce::File& target, const juce::String& text);
@@ -47,7 +44,4 @@ struct DiagnosticFiles
         @param target    the file that path was read as; an empty File when it names none
     */
     static void reportWriteFailure (const char* variable, const juce::String& path, const juce::File& target);
-
-private:
-    static bool replace (const juce::File& target, const void* data, size_t numBytes, bool keepMode);
 };

@@ -143,7 +143,7 @@ juce::String PresetTools::reembedOne (const juce::File& preset, const juce::Stri
         const bool verified = difference < 0.001f && second->clickName == first->clickName
                               && ! second->parameters.state.hasProperty ("importedTop");
 
-        passed = verified && DiagnosticFiles::replaceKeepingMode (preset, embedded->toString());
+        passed = verified && DiagnosticFiles::replaceWithBytes (preset, embedded->toString());
     }
 
     const auto size = preset.getSize();

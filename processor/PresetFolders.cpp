@@ -14,6 +14,20 @@ namespace
         return juce::String (std::strerror (error));
     }
 
+    /** Opens a new file for writing that this call alone creates: it fails (errno EEXIST) when
+        anything, a link included, already has that name. mode is reduced by the umask.
+        @returns the descriptor, or -1 with errno set */
+    int openNewFile (const juce::File& file, mode_t mode)
+    {
+        if (file == juce::File())
+        {
+            errno = EINVAL;
+            return -1;
+        }
+
+        return ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    }
+
     /** The process-wide choice of the preset folder. */
     struct Choice
     {
@@ -179,11 +193,7 @@ juce::File PresetFolders::privateTempFolderFor (const juce::String& runtimeDir, 
 
 bool PresetFolders::createFileExclusively (const juce::File& file)
 {
-    if (file == juce::File())
-        return false;
-
-    const int fd = ::open (file.getFullPathName().toRawUTF8(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openNewFile (file, 0600);
 
     if (fd < 0)
         return false;
@@ -192,22 +202,40 @@ bool PresetFolders::createFileExclusively (const juce::File& file)
     return true;
 }
 
-juce::File PresetFolders::createSiblingExclusively (const juce::File& target)
+juce::File PresetFolders::createSiblingExclusively (const juce::File& target, int* errorOut)
 {
+    int error = EINVAL;
+    const juce::ScopeGuard reportError { [&] { if (errorOut != nullptr) *errorOut = error; } };
+
     if (target == juce::File())
         return {};
+
+    // The file that is replaced lends its permissions; a new one gets those of any new file of
+    // the user's (0666 less the umask), so that others can read what is saved where they may.
+    struct stat replaced {};
+    const bool replacing = ::stat (target.getFullPathName().toRawUTF8(), &replaced) == 0 && S_ISREG (replaced.st_mode);
 
     juce::Random random;
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto candidate = target.getSiblingFile (".tolvane-saving-" + juce::String::toHexString (random.nextInt()));
+        const int fd = openNewFile (candidate, 0666);
 
-        if (createFileExclusively (candidate))
+        if (fd >= 0)
+        {
+            if (replacing)
+                ::fchmod (fd, replaced.st_mode & 0777);
+
+            ::close (fd);
+            error = 0;
             return candidate;
+        }
+
+        error = errno;
 
         // Only a name that is taken is worth another try; a missing or unwritable folder is not.
-        if (! (candidate.exists() || candidate.isSymbolicLink()))
+        if (error != EEXIST)
             return {};
     }
 

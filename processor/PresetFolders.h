@@ -73,24 +73,26 @@ public:
                                             juce::String* problemOut = nullptr);
 
     /** Creates a new empty file exclusively: it fails when anything, a link included,
-        already has that name. The file gets mode 0600.
+        already has that name. The file gets mode 0600 (the files of the private temporary
+        folder).
         @returns true when this call created the file
     */
     static bool createFileExclusively (const juce::File& file);
 
     /** Creates a new empty, hidden file beside target (".tolvane-saving-" + a random number),
-        exclusively (see createFileExclusively), for writing a file whole before it is renamed
-        onto target: a save cut short never leaves a half-written target or a file that
-        lists as a preset or click.
-        @returns the file, or an empty File when none could be made
-    */
-    static juce::File createSiblingExclusively (const juce::File& target);
+        exclusively as createFileExclusively does, for writing a file whole before it is renamed
+        onto target: a save cut short never leaves a half-written target or a file that lists as
+        a preset or click.
 
-    /** Creates a new empty file with a unique name in the private temporary folder,
-        exclusively (see createFileExclusively), named prefix + a number + suffix.
+        The file gets the permissions the renamed file should have: those of the file it will
+        replace when target is (or links to) a file, else the mode of any new file of the user's,
+        0666 less the process's umask.
+
+        @param target    the file that will be replaced
+        @param errorOut  receives the errno of the failure, or 0 (may be null)
         @returns the file, or an empty File when none could be made
     */
-    static juce::File createTempFile (const juce::String& prefix, const juce::String& suffix);
+    static juce::File createSiblingExclusively (const juce::File& target, int* errorOut = nullptr);
 
     //==============================================================================
     /** Tests whether a folder can hold files.

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -26,45 +24,6 @@ namespace
     juce::String errnoText (int error)
     {
         return juce::String::fromUTF8 (std::strerror (error));
-    }
-
-    /** Makes a new empty file exclusively (no existing file, no link followed), with the usual
-        permissions of a user's document. */
-    bool createNewFile (const juce::File& file, int& errorOut)
-    {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-
-        if (fd < 0)
-        {
-            errorOut = errno;
-            return false;
-        }
-
-        ::close (fd);
-        return true;
-    }
-
-    /** A new empty file in the target's folder, hidden and without the preset extension, so
-        that a save that dies half-way leaves nothing in the preset list. Its name is short, so
-        that any name the target can have, the sibling can have too. */
-    juce::File createSiblingForWriting (const juce::File& target, int& errorOut)
-    {
-        juce::Random random;
-
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            const auto candidate = target.getSiblingFile (".tolvane-saving-"
-                                                          + juce::String::toHexString (random.nextInt()));
-
-            if (createNewFile (candidate, errorOut))
-                return candidate;
-
-            if (errorOut != EEXIST)
-                return {};
-        }
-
-        return {};
     }
 }
 
@@ -222,7 +181,7 @@ juce::String PresetLibrary::writePreset (const juce::XmlElement& document, const
 
     const auto path = target.getFullPathName();
     int error = 0;
-    const auto sibling = createSiblingForWriting (target, error);
+    const auto sibling = PresetFolders::createSiblingExclusively (target, &error);
 
     if (sibling == juce::File())
         return "Cannot create " + path + " (" + errnoText (error) + ")";

@@ -65,7 +65,8 @@ struct RenderExport
         The audio goes into a new file beside the target (created exclusively, so no link or
         other file is followed or overwritten), is read back to check its length, and is then
         renamed into place in one step. On any failure the new file is removed and a file that
-        was at target before is left as it was.
+        was at target before is left as it was. A replaced file keeps its permissions; a new one
+        gets the usual mode (0666 less the umask).
 
         @param target      the file to write
         @param audio       the samples, one or more channels (canonical WAV channel layout)

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -174,6 +175,25 @@ TEST_F (ClickLibrary, SavedNamesAreCleanedAndMakeSubFolders)
 
     EXPECT_EQ (p.listClicks().size(), 4);
     EXPECT_TRUE (leftoverTemporaryFiles (folder).isEmpty());
+}
+
+TEST_F (ClickLibrary, ASavedClickGetsTheUsualModeAndAReplacedOneKeepsItsMode)
+{
+    const auto previousMask = ::umask (022);
+    const juce::ScopeGuard restoreMask { [previousMask] { ::umask (previousMask); } };
+    const auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+    };
+
+    p.setClickSampleBuffer (makeClick (1, 2000, 44100.0, 0.5f), {});
+    ASSERT_EQ (p.saveClickToLibrary ("Shared"), "");
+    EXPECT_EQ (modeOf (folder.getChildFile ("Shared.wav")), 0644);
+
+    ::chmod (folder.getChildFile ("Shared.wav").getFullPathName().toRawUTF8(), 0664);
+    ASSERT_EQ (p.saveClickToLibrary ("Shared"), "");
+    EXPECT_EQ (modeOf (folder.getChildFile ("Shared.wav")), 0664);
 }
 
 TEST_F (ClickLibrary, SavedAudioIsTheClickAsATwentyFourBitWavPeakingAtMostJustBelowFullScale)

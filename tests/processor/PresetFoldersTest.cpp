@@ -1,5 +1,9 @@
+#include "diagnostics/DiagnosticFiles.h"
 #include "processor/PresetFolders.h"
+#include "processor/PresetLibrary.h"
+#include "processor/RenderExport.h"
 #include "support/IsolatedRun.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -481,4 +485,71 @@ TEST (PresetFolders, FilesAreCreatedExclusively)
     EXPECT_FALSE (PresetFolders::createFileExclusively (link));
     EXPECT_FALSE (target.exists()) << "the link was followed";
     EXPECT_FALSE (PresetFolders::createFileExclusively (juce::File()));
+}
+
+//==============================================================================
+namespace
+{
+    /** Sets the process umask for as long as it lives. */
+    struct ScopedUmask
+    {
+        explicit ScopedUmask (mode_t mask) : previous (::umask (mask)) {}
+        ~ScopedUmask() { ::umask (previous); }
+
+        ScopedUmask (const ScopedUmask&) = delete;
+        ScopedUmask& operator= (const ScopedUmask&) = delete;
+
+        const mode_t previous;
+    };
+}
+
+TEST (PresetFolders, FilesWrittenWhereTheUserChoseGetTheUsualModeAndPrivateTemporaryFilesStayPrivate)
+{
+    const auto root = makeScratchFolder ("PresetFolders/modes");
+    const auto runtime = root.getChildFile ("runtime");
+    makeFolder (runtime, 0700);
+    const ScopedEnvironment privateFolder { "XDG_RUNTIME_DIR", runtime.getFullPathName() };
+    juce::AudioBuffer<float> audio (1, 64);
+    audio.clear();
+    const juce::XmlElement preset ("PelloryState");
+
+    // Every writer that puts a whole new file beside its target and renames it into place.
+    struct Writer { const char* name; std::function<bool (const juce::File&)> write; };
+    const Writer writers[] = {
+        { "wav export",      [&] (const juce::File& f) { return RenderExport::writeWavReplacing (f, audio, 44100.0); } },
+        { "preset",          [&] (const juce::File& f)
+                             { return PresetLibrary::writePreset (preset, f.getParentDirectory(),
+                                                                  f.getFileNameWithoutExtension()).isEmpty(); } },
+        { "diagnostic file", [] (const juce::File& f) { return DiagnosticFiles::replaceWithData (f, "ok", 2); } },
+    };
+
+    for (const mode_t mask : { 022, 027, 077 })
+    {
+        const ScopedUmask umask { mask };
+
+        for (const auto& writer : writers)
+        {
+            SCOPED_TRACE (juce::String (writer.name) + ", umask " + juce::String::formatted ("%03o", (unsigned int) mask));
+            const auto folder = root.getChildFile (juce::String (writer.name).removeCharacters (" ")
+                                                   + juce::String::formatted ("%03o", (unsigned int) mask));
+            folder.createDirectory();
+
+            const auto fresh = folder.getChildFile ("Fresh.qvpreset");
+            ASSERT_TRUE (writer.write (fresh));
+            EXPECT_EQ (modeOf (fresh), 0666 & ~(int) mask);
+
+            const auto shared = folder.getChildFile ("Shared.qvpreset");
+            ASSERT_TRUE (shared.replaceWithText ("old"));
+            ::chmod (shared.getFullPathName().toRawUTF8(), 0664);
+            ASSERT_TRUE (writer.write (shared));
+            EXPECT_NE (shared.loadFileAsString(), "old");
+            EXPECT_EQ (modeOf (shared), 0664) << "a replaced file keeps its mode";
+        }
+
+        const auto temporary = PresetFolders::privateTempFolder().getChildFile ("render.wav");
+        EXPECT_EQ (temporary.getParentDirectory(), runtime);
+        ASSERT_TRUE (PresetFolders::createFileExclusively (temporary));
+        EXPECT_EQ (modeOf (temporary), 0600);
+        temporary.deleteFile();
+    }
 }
