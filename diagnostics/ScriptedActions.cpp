@@ -19,9 +19,6 @@ namespace
     /** The most steps a length walk may take; each one republishes the curves. */
     constexpr int maxLengthSteps = 10000;
 
-    /** The range of the pitch curve's values, in Hz. */
-    constexpr float lowestPitchHz = 20.0f, highestPitchHz = 4000.0f;
-
     /** The longest number at the start of a text (leading blanks skipped), 0 when none. */
     float numberOf (const juce::String& text)  { return text.getFloatValue(); }
 
@@ -385,7 +382,7 @@ namespace
 
             curves.dragStartPoints = pitch;
             auto& hz = pitch[(size_t) index].v;
-            hz = juce::jlimit (lowestPitchHz, highestPitchHz, hz * *factor);
+            hz = juce::jlimit (PelloryProcessor::lowestPitchHz, PelloryProcessor::highestPitchHz, hz * *factor);
             curves.commit();
         }
     }

@@ -8,8 +8,9 @@
 
 namespace
 {
-    constexpr float pitchLowestHz = 20.0f;
-    constexpr float pitchHighestHz = 4000.0f;
+    /** The range of a typed pitch, in Hz of the curve. */
+    constexpr float typedLowestHz = 20.0f;
+    constexpr float typedHighestHz = 4000.0f;
 
     /** The phase-lock release note, shown once per editor. */
     const char* const releaseNotice = "PHASE LOCKS RELEASED FROM THIS POINT ON: THE PITCH MOVES FREELY, THE PART BEFORE IT STAYS EXACT";
@@ -213,11 +214,13 @@ void EnvelopeEditor::pastePoints (juce::Point<float> mouse)
         if (t <= 0.0001f || t >= 0.9999f || (! onPitch && t >= last - 0.0001f))
             continue;
 
-        // Values come as they were copied, limited to this curve's range: Hz copied from the
-        // pitch curve would otherwise play as a hundredfold amplitude.
+        // Values come as they were copied, limited only to what this curve may hold at all: Hz
+        // copied from the pitch curve would otherwise play as a hundredfold amplitude. The pitch
+        // curve holds Hz before the pitch offset, so its range is the published one, wider than
+        // the plot's, and a point copied from it comes back unchanged at any offset.
         EnvelopePoint point;
         point.t = t;
-        point.v = onPitch ? juce::jlimit (pitchLowestHz, pitchHighestHz, source.v)
+        point.v = onPitch ? juce::jlimit (PelloryProcessor::lowestPitchHz, PelloryProcessor::highestPitchHz, source.v)
                           : juce::jlimit (0.0f, 1.0f, source.v);
         point.c = source.c;
         point.lp = source.lp;
@@ -712,7 +715,7 @@ void EnvelopeEditor::applyTypedValue (const juce::String& text)
         const auto note = parseTypedPitch (s, point.v * k);
 
         if (note >= 0.0f)
-            point.v = juce::jlimit (pitchLowestHz, pitchHighestHz, 440.0f * std::exp2 ((note - 69.0f) / 12.0f) / k);
+            point.v = juce::jlimit (typedLowestHz, typedHighestHz, 440.0f * std::exp2 ((note - 69.0f) / 12.0f) / k);
     }
 
     commit();

@@ -452,17 +452,31 @@ TEST (ScriptedActions, AScriptedKnobCurveIsSortedByTimeAndClampedToItsRanges)
         EXPECT_EQ (points[i].v, expected[i].second) << i;
     }
 
-    // The amp tail and scaled pitch points are curve values too: 0..1 and 20..4000 Hz.
-    ScriptedWindow other;
-    ScopedEnvironment level { "TOLVANE_AMPTAIL", "3" };
-    ScopedEnvironment pitch { "TOLVANE_PITCHEDIT", "0:1000,1:0.0001" };
-    ScriptedActions::onTimerTick (*other.editor, 2);
-    const auto curves = other.processor.getEnvelopes();
-    ASSERT_GE (curves->amp.points.size(), 2u);
-    EXPECT_EQ (curves->amp.points[curves->amp.points.size() - 2].v, 1.0f);
-    ASSERT_GE (curves->pitch.points.size(), 2u);
-    EXPECT_EQ (curves->pitch.points[0].v, 4000.0f);
-    EXPECT_EQ (curves->pitch.points[1].v, 20.0f);
+    // The amp tail and scaled pitch points are curve values too: 0..1, and on the pitch curve
+    // the Hz any pitch offset can make sound, 5..16000 Hz; inside that a factor scales exactly.
+    {
+        ScriptedWindow other;
+        ScopedEnvironment level { "TOLVANE_AMPTAIL", "3" };
+        ScriptedActions::onTimerTick (*other.editor, 2);
+        const auto curves = other.processor.getEnvelopes();
+        ASSERT_GE (curves->amp.points.size(), 2u);
+        EXPECT_EQ (curves->amp.points[curves->amp.points.size() - 2].v, 1.0f);
+    }
+
+    const auto pitchAfter = [] (const char* edit)
+    {
+        ScriptedWindow window;
+        auto set = *window.processor.getEnvelopes();
+        set.pitch.points = { { 0.0f, 300.0f }, { 0.1f, 100.0f }, { 0.2f, 50.0f } };
+        window.processor.setEnvelopes (set);
+        ScopedEnvironment pitch { "TOLVANE_PITCHEDIT", edit };
+        ScriptedActions::onTimerTick (*window.editor, 2);
+        const auto points = window.processor.getEnvelopes()->pitch.points;
+        return std::vector<float> { points[0].v, points[1].v, points[2].v };
+    };
+
+    EXPECT_EQ (pitchAfter ("0:1000,1:0.0001"), (std::vector<float> { PelloryProcessor::highestPitchHz, PelloryProcessor::lowestPitchHz, 50.0f }));
+    EXPECT_EQ (pitchAfter ("0:40,1:0.0625,2:0.25"), (std::vector<float> { 12000.0f, 6.25f, 12.5f }));
 }
 
 TEST (ScriptedActions, DefaultOutputsGoToThePrivateTemporaryFolder)

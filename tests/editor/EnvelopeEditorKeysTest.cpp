@@ -499,8 +499,10 @@ TEST_F (KeysFixture, PastedValuesAreLimitedToTheTargetCurvesRange)
         { Target::amp, 120.0f, 1.0f },
         { Target::clickAmp, -3.0f, 0.0f },
         { Target::curve, 0.4f, 0.4f },
-        { Target::pitch, 0.5f, 20.0f },
-        { Target::pitch, 9000.0f, 4000.0f },
+        { Target::pitch, 0.5f, PelloryProcessor::lowestPitchHz },
+        { Target::pitch, 40000.0f, PelloryProcessor::highestPitchHz },
+        { Target::pitch, 9000.0f, 9000.0f },
+        { Target::pitch, 5.1f, 5.1f },
         { Target::pitch, 440.0f, 440.0f },
     };
 
@@ -518,6 +520,30 @@ TEST_F (KeysFixture, PastedValuesAreLimitedToTheTargetCurvesRange)
 
         ASSERT_EQ (editor->env().points.size(), 3u);
         EXPECT_FLOAT_EQ (editor->env().points[1].v, c.pasted);
+    }
+}
+
+TEST_F (KeysFixture, CopyingAndPastingPitchPointsAtAnyPitchOffsetKeepsTheirValues)
+{
+    // The lowest and highest points the plot can show hold 20 Hz and 4000 Hz of sounding pitch,
+    // which the curve stores divided by the offset's factor.
+    for (const float offset : { -24.0f, -12.0f, 0.0f, 12.0f, 24.0f })
+    {
+        SCOPED_TRACE (offset);
+        ProcessorRig::setPlain (processor, "pitchOffset", offset);
+        const float k = std::exp2 (offset / 12.0f);
+        showCurve (Target::pitch, CurveFixtures::makeCurve (0, { { 0.0f, 4000.0f / k }, { 0.1f, 20.0f / k },
+                                                                 { 0.2f, 4000.0f / k }, { 1.0f, 50.0f } }));
+        const auto copied = editor->env().points;
+
+        editor->selection = { 1, 2 };
+        editor->copyPoints();
+        editor->pastePoints ({ editor->timeToX (0.5f), 200.0f });
+
+        const auto& points = published().points;
+        ASSERT_EQ (points.size(), 6u);
+        EXPECT_EQ (points[3].v, copied[1].v);
+        EXPECT_EQ (points[4].v, copied[2].v);
     }
 }
 
