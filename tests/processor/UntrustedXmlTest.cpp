@@ -52,6 +52,13 @@ TEST (UntrustedXml, RefusesProcessingInstructionsInsideTheDocumentAndBrokenUtf8)
         { "unfinished hexadecimal reference", "<a>&#x", false },
         { "unfinished references", "<a>&#</a>", false },
         { "bare ampersand", "<a>&</a>", false },
+        { "ampersands in comments", "<!-- kick & snare --><a><!-- &#x --></a>", true },
+        { "ampersands in a CDATA section", "<a><![CDATA[ x & y &#x ]]></a>", true },
+        { "bare ampersand after a comment", "<a><!-- & -->&</a>", false },
+        { "bare ampersand after a CDATA section", "<a><![CDATA[&]]>&</a>", false },
+        { "comment opener in a quoted value", "<a x=\"<!--\">&#x</a>", false },
+        { "unfinished reference in what only looks like a comment", "<r><a \"<b x=\"><!-- \">&#x", false },
+        { "no-break space between attributes", "<a x=\"1\"\xc2\xa0y=\"2\"/>", false },
         { "two-, three- and four-byte characters", "<a x=\"\xc3\xa4\">\xe2\x82\xac\xf0\x9f\xa5\x81</a>", true },
         { "a zero byte ends the text", "<a/>\0\xff", true },
         { "invalid lead byte", "<e>\xff>", false },
@@ -98,4 +105,30 @@ TEST (UntrustedXml, ReadsTheFrameworksBinaryWrapping)
     EXPECT_EQ (UntrustedXml::parseFromBinary (noLength.getData(), (int) noLength.getSize()), nullptr);
     EXPECT_EQ (UntrustedXml::parseFromBinary (data.getData(), 8), nullptr);
     EXPECT_EQ (UntrustedXml::parseFromBinary (hangs, (int) sizeof (hangs) - 1), nullptr);
+}
+
+TEST (UntrustedXml, NestingCheckReadsTagsTheWayTheParserDoes)
+{
+    // The parser leaves a start tag at a quote that follows no "=", and at an attribute value
+    // without quotes, and it ends an end tag at its first ">". What follows is content to it:
+    // elements nested there count, however the text looks to a reader that keeps to quotes.
+    const auto deep = juce::String::repeatedString ("<c>", UntrustedXml::maxNestingDepth + 8);
+
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+    };
+
+    const Case cases[] {
+        { "stray quote in a start tag", "<r><a \"<b x=\"><!-- \">" + deep },
+        { "quotes in an end tag", "<r><a></a x=\">" + deep + "\">" },
+        { "unquoted attribute value", "<r><a x=y \">" + deep + "\">" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (UntrustedXml::preScan (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8())) << c.label;
+        EXPECT_EQ (UntrustedXml::parse (c.text), nullptr) << c.label;
+    }
 }
