@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -307,6 +308,76 @@ namespace
         size_t i = 0;
     };
 
+    /** The UTF-16 text behind a byte-order mark (FF FE little-endian, FE FF big-endian) as
+        UTF-8, up to its first zero unit. False when a surrogate lacks its partner or half a
+        unit is left at the end. */
+    bool utf16ToUtf8 (const char* text, size_t size, std::string& utf8)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+        const bool bigEndian = bytes[0] == 0xfe;
+        const auto unitAt = [&] (size_t k)
+        {
+            return bigEndian ? (juce::uint32) (bytes[k] << 8 | bytes[k + 1])
+                             : (juce::uint32) (bytes[k + 1] << 8 | bytes[k]);
+        };
+
+        utf8.clear();
+        utf8.reserve (size / 2 * 3);
+
+        for (size_t k = 2; k < size; k += 2)
+        {
+            if (k + 1 >= size)
+                return false;
+
+            auto c = unitAt (k);
+
+            if (c == 0)
+                break;
+
+            if (c >= 0xdc00 && c <= 0xdfff)
+                return false;
+
+            if (c >= 0xd800 && c <= 0xdbff)
+            {
+                if (k + 3 >= size)
+                    return false;
+
+                const auto low = unitAt (k + 2);
+
+                if (low < 0xdc00 || low > 0xdfff)
+                    return false;
+
+                c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                k += 2;
+            }
+
+            if (c < 0x80)
+            {
+                utf8 += (char) c;
+            }
+            else if (c < 0x800)
+            {
+                utf8 += (char) (0xc0 | (c >> 6));
+                utf8 += (char) (0x80 | (c & 0x3f));
+            }
+            else if (c < 0x10000)
+            {
+                utf8 += (char) (0xe0 | (c >> 12));
+                utf8 += (char) (0x80 | ((c >> 6) & 0x3f));
+                utf8 += (char) (0x80 | (c & 0x3f));
+            }
+            else
+            {
+                utf8 += (char) (0xf0 | (c >> 18));
+                utf8 += (char) (0x80 | ((c >> 12) & 0x3f));
+                utf8 += (char) (0x80 | ((c >> 6) & 0x3f));
+                utf8 += (char) (0x80 | (c & 0x3f));
+            }
+        }
+
+        return true;
+    }
+
     std::unique_ptr<juce::XmlElement> parseUtf8 (const char* text, size_t size)
     {
         if (size > (size_t) std::numeric_limits<int>::max() || ! UntrustedXml::preScan (text, size))
@@ -399,6 +470,16 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::parse (const char* text, size_t 
 {
     if (text == nullptr)
         return {};
+
+    if (startsWith (text, size, 0, "\xff\xfe") || startsWith (text, size, 0, "\xfe\xff"))
+    {
+        std::string utf8;
+
+        if (! utf16ToUtf8 (text, size, utf8))
+            return {};
+
+        return parseUtf8 (utf8.data(), utf8.size());
+    }
 
     return parseUtf8 (text, size);
 }

@@ -10,7 +10,8 @@
     once per nesting level, it never finishes on a processing instruction followed by text inside
     an element, and its UTF-8 reading steps over the end of the text after a broken lead byte or
     an unfinished character reference. Every reader here runs preScan() over the bytes first and
-    refuses what fails it, so such text never reaches the parser.
+    refuses what fails it, so such text never reaches the parser. UTF-16 text with a byte-order
+    mark is turned into UTF-8 first.
 */
 struct UntrustedXml
 {
@@ -45,14 +46,18 @@ struct UntrustedXml
     */
     static bool preScan (const char* text, size_t size, int maxDepth = maxNestingDepth) noexcept;
 
-    /** The document in text bytes, or nullptr when it fails preScan() or does not parse. */
+    /** The document in text bytes, or nullptr when it fails preScan() or does not parse.
+        Bytes that start with a UTF-16 byte-order mark (FF FE little-endian, FE FF big-endian)
+        are UTF-16 up to their first zero unit and are read as the same text in UTF-8; they are
+        refused when a surrogate lacks its partner or half a unit is left at the end. */
     static std::unique_ptr<juce::XmlElement> parse (const char* text, size_t size);
 
     /** The document in a text; as parse (const char*, size_t). */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    /** The document in a file; a UTF-8 byte-order mark is skipped. nullptr when the file
-        cannot be read, fails preScan() or does not parse. */
+    /** The document in a file; a UTF-8 byte-order mark is skipped, and UTF-16 is read as by
+        parse (const char*, size_t). nullptr when the file cannot be read, fails preScan() or
+        does not parse. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
 
     /** The document in a stream, read to its end; as parse (const juce::File&). */
