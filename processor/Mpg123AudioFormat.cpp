@@ -43,7 +43,46 @@ namespace
         return h;
     }
 
-    /** The stream's audio, decoded up to the cap. False when no frame decodes. */
+    /** The size of the ID3v2 tag whose 10-byte header is given (header, frames and footer),
+        or 0 when the bytes are no such header. */
+    juce::int64 id3v2TagSize (const unsigned char* header) noexcept
+    {
+        if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] == 0xff || header[4] == 0xff
+            || ((header[6] | header[7] | header[8] | header[9]) & 0x80) != 0)
+            return 0;
+
+        const auto size = (juce::int64) header[6] << 21 | (juce::int64) header[7] << 14
+                        | (juce::int64) header[8] << 7 | (juce::int64) header[9];
+        const bool hasFooter = (header[5] & 0x10) != 0;
+        return 10 + size + (hasFooter ? 10 : 0);
+    }
+
+    /** Reads past the ID3v2 tags at the start of the stream, each by its declared size, and
+        returns how many of the first bytes after them were read already (into head). */
+    int skipId3v2Tags (juce::InputStream& input, unsigned char (&head)[10])
+    {
+        for (;;)
+        {
+            const auto numRead = input.read (head, (int) sizeof (head));
+
+            if (numRead < (int) sizeof (head))
+                return juce::jmax (0, numRead);
+
+            const auto rest = id3v2TagSize (head) - (juce::int64) sizeof (head);
+
+            if (rest < 0)
+                return numRead;
+
+            if (! input.setPosition (input.getPosition() + rest))
+                input.skipNextBytes (rest);
+        }
+    }
+
+    /** The stream's audio, decoded up to the cap. False when no frame decodes.
+
+        Until it has found a first frame libmpg123 searches all the input it is given, to the
+        end of a file of any size: what it is given before any audio comes out is bounded by
+        maxBytesBeforeAudio, counted after the ID3v2 tags. */
     bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, double& rate)
     {
         const auto decoder = openFloatDecoder();
@@ -60,6 +99,17 @@ namespace
         int numFrames = 0;
         int maxFrames = 0;
         bool inputEnded = false;
+        size_t bytesBeforeAudio = 0;
+
+        unsigned char head[10];
+
+        if (const auto numRead = skipId3v2Tags (input, head); numRead > 0)
+        {
+            if (mpg123_feed (h, head, (size_t) numRead) != MPG123_OK)
+                return false;
+
+            bytesBeforeAudio = (size_t) numRead;
+        }
 
         for (;;)
         {
@@ -107,7 +157,7 @@ namespace
 
             if (result == MPG123_NEED_MORE)
             {
-                if (inputEnded)
+                if (inputEnded || (numFrames == 0 && bytesBeforeAudio >= Mpg123AudioFormat::maxBytesBeforeAudio))
                     break;
 
                 const auto numRead = input.read (in.data(), (int) in.size());
@@ -121,6 +171,7 @@ namespace
                 if (mpg123_feed (h, in.data(), (size_t) numRead) != MPG123_OK)
                     break;
 
+                bytesBeforeAudio += (size_t) numRead;
                 continue;
             }
 

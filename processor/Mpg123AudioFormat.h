@@ -5,14 +5,21 @@
 /** Reads MP3 files (MPEG-1, -2 and 2.5, layers I to III) through the system's libmpg123.
 
     A reader decodes the stream when it is created, up to maxSeconds of audio, and keeps the
-    samples as 32-bit floats, one or two channels; what follows is never decoded. Streams that
-    change their rate or channel count stop at the change. There is no writer.
+    samples as 32-bit floats, one or two channels; what follows is never decoded, and the input
+    is read no further than the block that brought the last of it. Streams that change their
+    rate or channel count stop at the change. ID3v2 tags at the start are skipped by their
+    declared size; when maxBytesBeforeAudio bytes after them bring no audio, the stream is
+    refused without being read any further. There is no writer.
 */
 class Mpg123AudioFormat : public juce::AudioFormat
 {
 public:
     /** The most audio a reader decodes. */
     static constexpr double maxSeconds = 4.0;
+
+    /** The most input read, after any ID3v2 tags, before audio comes out: far more than a
+        real stream needs to find its first frame. */
+    static constexpr size_t maxBytesBeforeAudio = 256 * 1024;
 
     Mpg123AudioFormat();
 

@@ -578,6 +578,11 @@ TEST_F (KickImport, FailuresChangeNothing)
     empty.create();
     const auto subFolder = folder.getChildFile ("folder.wav");
     subFolder.createDirectory();
+    const auto zerosMp3 = folder.getChildFile ("zeros.mp3");
+    {
+        const juce::MemoryBlock zeros (1 << 20, true);
+        ASSERT_TRUE (zerosMp3.replaceWithData (zeros.getData(), zeros.getSize()));
+    }
 
     const auto write = [this] (const char* name, const juce::AudioBuffer<float>& audio, double rate)
     {
@@ -621,6 +626,7 @@ TEST_F (KickImport, FailuresChangeNothing)
         { "text file", text, { "Cannot read this file", "Cannot read this file", "Cannot read this file" } },
         { "empty file", empty, { "Cannot read this file", "Cannot read this file", "Cannot read this file" } },
         { "folder", subFolder, { "Cannot read this file", "Cannot read this file", "Cannot read this file" } },
+        { "zeros named .mp3", zerosMp3, { "Cannot read this file", "Cannot read this file", "Cannot read this file" } },
         { "no samples", write ("none.wav", noSamples, rate), { "Sample too short", "Sample too short", "Sample too short" } },
         { "63 samples", write ("short.aiff", tooShort, rate), { "Sample too short", "Sample too short", "Sample too short" } },
         { "silence", write ("silence.flac", silence, rate), { "Sample is silent", "Sample is silent", nullptr } },

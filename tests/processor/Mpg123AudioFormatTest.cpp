@@ -1,9 +1,11 @@
 #include "processor/Mpg123AudioFormat.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -33,6 +35,37 @@ namespace
     std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::MemoryBlock& block)
     {
         return readerFor (block.getData(), block.getSize());
+    }
+
+    /** A file's stream that counts the bytes read from it; skips by position are not reads. */
+    class CountingStream : public juce::InputStream
+    {
+    public:
+        CountingStream (const juce::File& file, juce::int64& bytesRead) : source (file), count (bytesRead) {}
+
+        juce::int64 getTotalLength() override { return source.getTotalLength(); }
+        bool isExhausted() override { return source.isExhausted(); }
+        juce::int64 getPosition() override { return source.getPosition(); }
+        bool setPosition (juce::int64 newPosition) override { return source.setPosition (newPosition); }
+
+        int read (void* destBuffer, int maxBytesToRead) override
+        {
+            const auto numRead = source.read (destBuffer, maxBytesToRead);
+            count += juce::jmax (0, numRead);
+            return numRead;
+        }
+
+    private:
+        juce::FileInputStream source;
+        juce::int64& count;
+    };
+
+    /** The reader for a file, and how many of its bytes were read to make it. */
+    std::unique_ptr<juce::AudioFormatReader> readerCounting (const juce::File& file, juce::int64& bytesRead)
+    {
+        bytesRead = 0;
+        Mpg123AudioFormat format;
+        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new CountingStream (file, bytesRead), true));
     }
 
     /** Every sample of the reader, which must be finite. */
@@ -124,4 +157,95 @@ TEST (Mpg123AudioFormat, CraftedMpeg2LayerThreeFrameWithIntensityStereoStaysInBo
             expectFiniteSamples (*reader);
         }
     }
+}
+
+TEST (Mpg123AudioFormat, GivesUpOnALargeFileWithoutFramesAfterABoundedPartOfIt)
+{
+    const auto folder = makeScratchFolder ("Mpg123AudioFormat/no-frames");
+    const juce::ScopeGuard removeFolder { [folder] { folder.deleteRecursively(); } };
+    constexpr int megabytes = 64;
+
+    struct Case
+    {
+        const char* label;
+        std::function<void (juce::MemoryBlock&)> fill; // one megabyte after another
+    };
+
+    juce::Random random (1234);
+    const Case cases[] {
+        { "zeros", [] (juce::MemoryBlock& b) { b.fillWith (0); } },
+        { "0xff bytes", [] (juce::MemoryBlock& b) { b.fillWith (0xff); } },
+        { "random bytes", [&random] (juce::MemoryBlock& b) { random.fillBitsRandomly (b.getData(), b.getSize()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("kick.mp3");
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            juce::MemoryBlock block (1 << 20);
+
+            for (int i = 0; i < megabytes; ++i)
+            {
+                c.fill (block);
+                ASSERT_TRUE (out.write (block.getData(), block.getSize()));
+            }
+        }
+
+        juce::int64 bytesRead = 0;
+        EXPECT_EQ (readerCounting (file, bytesRead), nullptr) << c.label;
+
+        // The bound and at most one more block of input.
+        EXPECT_LE (bytesRead, (juce::int64) Mpg123AudioFormat::maxBytesBeforeAudio + 65536) << c.label;
+        file.deleteFile();
+    }
+}
+
+TEST (Mpg123AudioFormat, SkipsALargeId3v2TagAndReadsNoFurtherThanTheCapNeeds)
+{
+    const auto folder = makeScratchFolder ("Mpg123AudioFormat/real");
+    const juce::ScopeGuard removeFolder { [folder] { folder.deleteRecursively(); } };
+
+    // An ID3v2.4 tag with a 6 MB picture frame, its sizes in 7-bit bytes, before 40 frames.
+    const int pictureSize = 6 << 20;
+    const int tagSize = 10 + pictureSize; // without the tag's own header
+    juce::MemoryOutputStream tagged;
+    const auto writeSyncSafe = [&tagged] (int size)
+    {
+        for (const int shift : { 21, 14, 7, 0 })
+            tagged.writeByte ((char) ((size >> shift) & 0x7f));
+    };
+
+    tagged.write ("ID3\x04\x00\x00", 6);
+    writeSyncSafe (tagSize);
+    tagged.write ("APIC", 4);
+    writeSyncSafe (pictureSize);
+    tagged.write ("\x00\x00", 2);
+    juce::MemoryBlock picture ((size_t) pictureSize);
+    juce::Random (99).fillBitsRandomly (picture.getData(), picture.getSize());
+    tagged << picture;
+    tagged << silentFrames (40, true);
+
+    const auto taggedFile = folder.getChildFile ("tagged.mp3");
+    ASSERT_TRUE (taggedFile.replaceWithData (tagged.getData(), tagged.getDataSize()));
+
+    juce::int64 bytesRead = 0;
+    const auto reader = readerCounting (taggedFile, bytesRead);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_GE (reader->lengthInSamples, 30 * 1152);
+    expectFiniteSamples (*reader);
+    EXPECT_LT (bytesRead, tagSize) << "the tag is skipped, not read";
+
+    // A minute of frames: read up to the 4 s cap and at most one more block of input.
+    const auto longFile = folder.getChildFile ("long.mp3");
+    const auto minute = silentFrames (2300, false);
+    ASSERT_TRUE (longFile.replaceWithData (minute.getData(), minute.getSize()));
+
+    const auto capped = readerCounting (longFile, bytesRead);
+    ASSERT_NE (capped, nullptr);
+    EXPECT_EQ (capped->lengthInSamples, 176400);
+    const auto framesForCap = (176400 + 1151) / 1152;
+    EXPECT_LE (bytesRead, (framesForCap + 1) * 417 + 16384);
 }

@@ -5,6 +5,7 @@
 #include "support/ProcessorRig.h"
 #include "support/ScopedHome.h"
 #include "support/ScratchFolder.h"
+#include "support/Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -425,6 +426,31 @@ TEST_F (PresetOperations, SavedPresetsLoadBackAsTheSameKickKeepingTheWindowScale
     ASSERT_FALSE (r.parameters.state.hasProperty ("guiScale"));
     ASSERT_TRUE (r.loadPreset ("Kicks/My-Kick-"));
     EXPECT_FALSE (r.parameters.state.hasProperty ("guiScale"));
+}
+
+TEST_F (PresetOperations, APresetFileSavedAsUtf16LoadsTheSameKick)
+{
+    PelloryProcessor p;
+    makeDistinctKick (p);
+    ASSERT_EQ (p.savePreset ("Kick"), juce::String());
+
+    // The saved file as a text editor writes it back in UTF-16 with a byte-order mark.
+    const auto text = user.getChildFile ("Kick.qvpreset").loadFileAsString()
+                          .replace ("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+
+    for (const bool bigEndian : { false, true })
+    {
+        const auto name = juce::String (bigEndian ? "Kick UTF-16BE" : "Kick UTF-16LE");
+        const auto bytes = Utf16Text::encode (text, bigEndian);
+        ASSERT_TRUE (user.getChildFile (name + ".qvpreset").replaceWithData (bytes.getData(), bytes.getSize()));
+
+        PelloryProcessor q;
+        ASSERT_TRUE (q.loadPreset (name)) << name;
+        ProcessorRig::settle();
+        EXPECT_EQ (q.presetName, name);
+        q.presetName = p.presetName;
+        EXPECT_EQ (withoutScale (q), withoutScale (p)) << name;
+    }
 }
 
 TEST_F (PresetOperations, AFailedSaveKeepsTheNameAndTheExistingPreset)

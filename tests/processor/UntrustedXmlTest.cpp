@@ -1,9 +1,23 @@
 #include "processor/UntrustedXml.h"
+#include "support/Utf16Text.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
+
+namespace
+{
+    /** The framework's binary wrapping of state (copyXmlToBinary) around any bytes. */
+    juce::MemoryBlock wrappedAsState (const juce::MemoryBlock& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getSize());
+        out.write (text.getData(), text.getSize());
+        return out.getMemoryBlock();
+    }
+}
 
 TEST (UntrustedXml, NestingCheckCountsElementsNotTextOrQuotes)
 {
@@ -52,6 +66,13 @@ TEST (UntrustedXml, RefusesProcessingInstructionsInsideTheDocumentAndBrokenUtf8)
         { "unfinished hexadecimal reference", "<a>&#x", false },
         { "unfinished references", "<a>&#</a>", false },
         { "bare ampersand", "<a>&</a>", false },
+        { "ampersands in comments", "<!-- kick & snare --><a><!-- &#x --></a>", true },
+        { "ampersands in a CDATA section", "<a><![CDATA[ x & y &#x ]]></a>", true },
+        { "bare ampersand after a comment", "<a><!-- & -->&</a>", false },
+        { "bare ampersand after a CDATA section", "<a><![CDATA[&]]>&</a>", false },
+        { "comment opener in a quoted value", "<a x=\"<!--\">&#x</a>", false },
+        { "unfinished reference in what only looks like a comment", "<r><a \"<b x=\"><!-- \">&#x", false },
+        { "no-break space between attributes", "<a x=\"1\"\xc2\xa0y=\"2\"/>", false },
         { "two-, three- and four-byte characters", "<a x=\"\xc3\xa4\">\xe2\x82\xac\xf0\x9f\xa5\x81</a>", true },
         { "a zero byte ends the text", "<a/>\0\xff", true },
         { "invalid lead byte", "<e>\xff>", false },
@@ -98,4 +119,116 @@ TEST (UntrustedXml, ReadsTheFrameworksBinaryWrapping)
     EXPECT_EQ (UntrustedXml::parseFromBinary (noLength.getData(), (int) noLength.getSize()), nullptr);
     EXPECT_EQ (UntrustedXml::parseFromBinary (data.getData(), 8), nullptr);
     EXPECT_EQ (UntrustedXml::parseFromBinary (hangs, (int) sizeof (hangs) - 1), nullptr);
+}
+
+TEST (UntrustedXml, NestingCheckReadsTagsTheWayTheParserDoes)
+{
+    // The parser leaves a start tag at a quote that follows no "=", and at an attribute value
+    // without quotes, and it ends an end tag at its first ">". What follows is content to it:
+    // elements nested there count, however the text looks to a reader that keeps to quotes.
+    const auto deep = juce::String::repeatedString ("<c>", UntrustedXml::maxNestingDepth + 8);
+
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+    };
+
+    const Case cases[] {
+        { "stray quote in a start tag", "<r><a \"<b x=\"><!-- \">" + deep },
+        { "quotes in an end tag", "<r><a></a x=\">" + deep + "\">" },
+        { "unquoted attribute value", "<r><a x=y \">" + deep + "\">" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (UntrustedXml::preScan (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8())) << c.label;
+        EXPECT_EQ (UntrustedXml::parse (c.text), nullptr) << c.label;
+    }
+}
+
+TEST (UntrustedXml, ReadsUtf16WithAByteOrderMarkAsTheSameDocument)
+{
+    const auto text = juce::String::fromUTF8 ("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+                                              "<PelloryState presetName=\"K\xc3\xa4\xe2\x82\xac\xf0\x9f\xa5\x81\">"
+                                              "<!-- kick and snare --><c x=\"&amp;\"/></PelloryState>\r\n");
+    const auto expected = UntrustedXml::parse (text);
+    ASSERT_NE (expected, nullptr);
+
+    for (const bool bigEndian : { false, true })
+    {
+        SCOPED_TRACE (bigEndian ? "big-endian" : "little-endian");
+        const auto bytes = Utf16Text::encode (text, bigEndian);
+
+        const auto xml = UntrustedXml::parse (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->isEquivalentTo (expected.get(), false));
+
+        juce::MemoryInputStream stream (bytes, false);
+        const auto fromStream = UntrustedXml::parse (stream);
+        ASSERT_NE (fromStream, nullptr);
+        EXPECT_TRUE (fromStream->isEquivalentTo (expected.get(), false));
+
+        const auto state = wrappedAsState (bytes);
+        const auto fromState = UntrustedXml::parseFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (fromState, nullptr);
+        EXPECT_TRUE (fromState->isEquivalentTo (expected.get(), false));
+    }
+}
+
+TEST (UntrustedXml, RefusesBrokenUtf16AndWhatItsUtf8TwinWouldBeRefusedFor)
+{
+    // The units of a text with every '~' replaced by the units given.
+    const auto unitsWith = [] (const char* text, std::vector<juce::uint16> replacement)
+    {
+        std::vector<juce::uint16> units;
+
+        for (const auto u : Utf16Text::unitsWithByteOrderMark (text))
+        {
+            if (u == '~')
+                units.insert (units.end(), replacement.begin(), replacement.end());
+            else
+                units.push_back (u);
+        }
+
+        return units;
+    };
+
+    struct Case
+    {
+        const char* label;
+        std::vector<juce::uint16> units;
+        bool accepted;
+    };
+
+    const Case cases[] {
+        { "surrogate pair", unitsWith ("<a x=\"~\"/>", { 0xd83e, 0xdd41 }), true },
+        { "a zero unit ends the text", unitsWith ("<a/>~", { 0, 0xdc00, 0xd800 }), true },
+        { "high surrogate before another character", unitsWith ("<a x=\"~\"/>", { 0xd83e }), false },
+        { "two high surrogates", unitsWith ("<a x=\"~\"/>", { 0xd83e, 0xd83e, 0xdd41 }), false },
+        { "lone low surrogate", unitsWith ("<a x=\"~\"/>", { 0xdd41 }), false },
+        { "high surrogate at the end", unitsWith ("<a/>~", { 0xd83e }), false },
+        { "instruction then text inside the root", unitsWith ("<a><?b?>c</a>", {}), false },
+        { "unfinished hexadecimal reference", unitsWith ("<a>&#x", {}), false },
+        { "ampersand in a comment", unitsWith ("<a><!--&--></a>", {}), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool bigEndian : { false, true })
+        {
+            const auto bytes = Utf16Text::bytes (c.units, bigEndian);
+            const auto* data = static_cast<const char*> (bytes.getData());
+            EXPECT_EQ (UntrustedXml::parse (data, bytes.getSize()) != nullptr, c.accepted) << c.label << ", " << bigEndian;
+        }
+    }
+
+    // An odd number of bytes leaves half a unit.
+    auto odd = Utf16Text::encode ("<a/>", false);
+    odd.append ("\n", 1);
+    EXPECT_EQ (UntrustedXml::parse (static_cast<const char*> (odd.getData()), odd.getSize()), nullptr);
+
+    // A byte-order mark alone holds no document.
+    EXPECT_EQ (UntrustedXml::parse ("\xff\xfe", 2), nullptr);
+    EXPECT_EQ (UntrustedXml::parse ("\xfe\xff", 2), nullptr);
 }
