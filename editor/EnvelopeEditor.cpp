@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +22,15 @@ namespace
     int clampedSlot (int curveId)
     {
         return juce::jlimit (0, (int) Curve::numSlots - 1, curveId);
+    }
+
+    /** The current value in dB of a region-gain parameter, 0 when the tree has no such id. */
+    float regionGainDb (PelloryProcessor& processor, const char* id)
+    {
+        if (auto* value = processor.parameters.getRawParameterValue (id))
+            return value->load();
+
+        return 0.0f;
     }
 }
 
@@ -155,6 +165,60 @@ juce::Rectangle<float> EnvelopeEditor::axisSwitchArea() const
 {
     const auto right = plotArea().getRight();
     return juce::Rectangle<float>::leftTopRightBottom (right - 62.0f, 21.0f, right, 35.0f);
+}
+
+juce::Rectangle<float> EnvelopeEditor::zoomReadoutArea() const
+{
+    const auto right = (int) plotArea().getRight();
+    return { (float) (right - (drawMode ? 490 : 430)), 23.0f, 360.0f, 12.0f };
+}
+
+std::vector<EnvelopeEditor::RegionMarks> EnvelopeEditor::regionMarks() const
+{
+    const auto right = plotArea().getRight();
+    const auto regions = workingSet.regions();
+    const std::array<float, 5> borders { 0.0f, regions.attackEnd, regions.punchEnd, regions.bodyEnd, 1.0f };
+    static constexpr std::array<const char*, 4> names { "ATTACK", "PUNCH", "BODY", "TAIL" };
+
+    std::vector<RegionMarks> marks;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto x0 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i]));
+        const auto x1 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i + 1]));
+
+        if (x1 - x0 < 2.0f)
+            continue;
+
+        RegionMarks m;
+        m.region = i;
+        m.gainDb = regionGainDb (processor, KickParams::regionGainIds[(size_t) i]);
+        m.baseline = { x0, 29.0f, x1 - x0 - 1.0f, 1.0f };
+
+        if (i > 0)
+            m.separator = { x0, 10.0f, 1.0f, 20.0f };
+
+        // y 28 for -24 dB, 16 for 0 dB, 12 for +8 dB.
+        const auto hy = 28.0f - (m.gainDb + 24.0f) / 2.0f;
+        m.dot = { x0 + 5.0f, hy - 1.0f, 3.0f, 3.0f };
+        m.stem = { x0 + 6.0f, hy, 1.0f, 28.0f - hy };
+
+        const auto dragged = regionDrag == i;
+
+        if (x1 - x0 > 46.0f || dragged)
+        {
+            m.text = (i == 1 && regions.attackEnd <= 0.0001f) ? "ATTACK" : names[(size_t) i];
+
+            if (std::abs (m.gainDb) > 0.05f || dragged)
+                m.text << "  " << (m.gainDb > 0.0f ? "+" : "") << juce::String (m.gainDb, 1) << " dB";
+
+            m.label = { (float) ((int) x0 + 8), 10.0f, (float) (int) std::max (60.0f, x1 - x0 - 10.0f), 17.0f };
+        }
+
+        marks.push_back (m);
+    }
+
+    return marks;
 }
 
 //==============================================================================
