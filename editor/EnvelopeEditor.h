@@ -403,12 +403,14 @@ public:
     /** The tool button's rectangle, component pixels: 118 x 16 px at the plot's top right. */
     juce::Rectangle<float> toolButtonArea() const;
 
-    /** The LIN/LOG switch's rectangle, component pixels: 62 px wide at the plot's top right,
-        LIN drawn in its left 28 px and LOG in its right 28 px. Clicks and the tooltip use it. */
+    /** The LIN/LOG switch's rectangle, component pixels: 62 x 12 px at the plot's top right, in
+        the row between the region strip and the plot; LIN is drawn in its left 28 px and LOG in
+        its right 28 px. Clicks and the tooltip use it. */
     juce::Rectangle<float> axisSwitchArea() const;
 
-    /** The zoom readout's box, component pixels: 360 x 12 px ending 70 px left of the plot's
-        right edge, or 130 px in draw mode (clear of the tool button). */
+    /** The zoom readout's box, component pixels: 360 x 12 px in the row of the LIN/LOG switch,
+        ending 70 px left of the plot's right edge, or 130 px in draw mode (clear of the tool
+        button). */
     juce::Rectangle<float> zoomReadoutArea() const;
 
     /** What the region strip draws for one region, component pixels. */
