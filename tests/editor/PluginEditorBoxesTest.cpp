@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -520,8 +521,10 @@ namespace
     }
 
     /** The window inside a host's window on the desktop, at a stored window scale and a host
-        scale, as a host shows it. It needs an X display: ctest runs the tests under xvfb-run.
-        Clicks and keys go through the window system's peer, as real ones arrive. */
+        scale, as a host shows it. It needs an X display (ctest runs the tests under xvfb-run)
+        and the keyboard focus, so the tests that use it belong to suites ending in "OnScreen",
+        which ctest runs one at a time. Clicks and keys go through the window system's peer, as
+        real ones arrive. */
     struct ShownWindow
     {
         ShownWindow (double storedScale, float hostScale)
@@ -536,8 +539,11 @@ namespace
             host.setVisible (true);
             host.toFront (true);
 
-            // Until the window has the focus, the framework closes a call-out box at once.
-            runMessages (500);
+            // Until the window has the keyboard focus, the framework closes a call-out box at once.
+            for (int i = 0; i < 60 && ! host.hasKeyboardFocus (true); ++i)
+                runMessages (50);
+
+            runMessages (100);
         }
 
         ~ShownWindow()
@@ -547,6 +553,12 @@ namespace
             processor.editorBeingDeleted (editor.get());
             editor.reset();
             runMessages (100);
+        }
+
+        static bool hasDisplay()
+        {
+            const char* display = std::getenv ("DISPLAY");
+            return display != nullptr && *display != 0;
         }
 
         /** The open save panel's call-out box, inside the window or anywhere on the desktop. */
@@ -627,8 +639,10 @@ namespace
 // A host may forbid a plug-in windows of its own, and a panel on the desktop ignores the
 // window's scale: each save panel opens inside the window, at the scale of the header's
 // controls, next to its SAVE button.
-TEST (PluginEditorBoxes, TheSavePanelsOpenInsideTheWindowAtItsScaleBesideTheirButton)
+TEST (PluginEditorBoxesOnScreen, TheSavePanelsOpenInsideTheWindowAtItsScaleBesideTheirButton)
 {
+    ASSERT_TRUE (ShownWindow::hasDisplay()) << "needs an X display: run under xvfb-run";
+
     struct Case { double stored; float host; bool click; const char* what; };
     const Case cases[] {
         { 1.25, 1.0f, false, "preset panel at a stored 125 %" },
@@ -684,8 +698,9 @@ TEST (PluginEditorBoxes, TheSavePanelsOpenInsideTheWindowAtItsScaleBesideTheirBu
 
 // Return saves what was typed; Escape saves nothing, and from the panel's SAVE button closes
 // it; a click outside closes it. No click or key in the panel reaches the window behind it.
-TEST (PluginEditorBoxes, TheSavePanelTakesTypingReturnEscapeAndAClickOutside)
+TEST (PluginEditorBoxesOnScreen, TheSavePanelTakesTypingReturnEscapeAndAClickOutside)
 {
+    ASSERT_TRUE (ShownWindow::hasDisplay()) << "needs an X display: run under xvfb-run";
     ShownWindow w (1.25, 1.5f);
     auto& e = *w.editor;
     auto& p = w.processor;
