@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +22,22 @@ namespace
     int clampedSlot (int curveId)
     {
         return juce::jlimit (0, (int) Curve::numSlots - 1, curveId);
+    }
+
+    /** The band above the plot holds two rows: the region strip (its baseline is its last pixel
+        row) and under it the LIN/LOG switch and the zoom readout, so that no line or marker of
+        the strip crosses their text. */
+    constexpr float stripTop = 3.0f;
+    constexpr float stripBottom = 23.0f;
+    constexpr float switchRowBottom = 35.0f;
+
+    /** The current value in dB of a region-gain parameter, 0 when the tree has no such id. */
+    float regionGainDb (PelloryProcessor& processor, const char* id)
+    {
+        if (auto* value = processor.parameters.getRawParameterValue (id))
+            return value->load();
+
+        return 0.0f;
     }
 }
 
@@ -148,13 +165,70 @@ float EnvelopeEditor::kickSeconds() const
 
 juce::Rectangle<float> EnvelopeEditor::regionStripArea() const
 {
-    return juce::Rectangle<float>::leftTopRightBottom (plotLeft, 10.0f, plotArea().getRight(), 30.0f);
+    return juce::Rectangle<float>::leftTopRightBottom (plotLeft, stripTop, plotArea().getRight(), stripBottom);
 }
 
 juce::Rectangle<float> EnvelopeEditor::axisSwitchArea() const
 {
     const auto right = plotArea().getRight();
-    return juce::Rectangle<float>::leftTopRightBottom (right - 62.0f, 21.0f, right, 35.0f);
+    return juce::Rectangle<float>::leftTopRightBottom (right - 62.0f, stripBottom, right, switchRowBottom);
+}
+
+juce::Rectangle<float> EnvelopeEditor::zoomReadoutArea() const
+{
+    const auto right = (int) plotArea().getRight();
+    return { (float) (right - (drawMode ? 490 : 430)), stripBottom, 360.0f, switchRowBottom - stripBottom };
+}
+
+std::vector<EnvelopeEditor::RegionMarks> EnvelopeEditor::regionMarks() const
+{
+    const auto right = plotArea().getRight();
+    const auto regions = workingSet.regions();
+    const std::array<float, 5> borders { 0.0f, regions.attackEnd, regions.punchEnd, regions.bodyEnd, 1.0f };
+    static constexpr std::array<const char*, 4> names { "ATTACK", "PUNCH", "BODY", "TAIL" };
+
+    std::vector<RegionMarks> marks;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto x0 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i]));
+        const auto x1 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i + 1]));
+
+        if (x1 - x0 < 2.0f)
+            continue;
+
+        RegionMarks m;
+        m.region = i;
+        m.gainDb = regionGainDb (processor, KickParams::regionGainIds[(size_t) i]);
+        m.baseline = { x0, stripBottom - 1.0f, x1 - x0 - 1.0f, 1.0f };
+
+        if (i > 0)
+            m.separator = { x0, stripTop, 1.0f, stripBottom - stripTop };
+
+        // Half a pixel per dB: the stem's foot (-24 dB) is 2 px above the strip's bottom, 0 dB
+        // 12 px higher and +8 dB 16 px higher.
+        const auto foot = stripBottom - 2.0f;
+        const auto hy = foot - (m.gainDb + 24.0f) / 2.0f;
+        m.dot = { x0 + 5.0f, hy - 1.0f, 3.0f, 3.0f };
+        m.stem = { x0 + 6.0f, hy, 1.0f, foot - hy };
+
+        const auto dragged = regionDrag == i;
+
+        if (x1 - x0 > 46.0f || dragged)
+        {
+            m.text = (i == 1 && regions.attackEnd <= 0.0001f) ? "ATTACK" : names[(size_t) i];
+
+            if (std::abs (m.gainDb) > 0.05f || dragged)
+                m.text << "  " << (m.gainDb > 0.0f ? "+" : "") << juce::String (m.gainDb, 1) << " dB";
+
+            // 3 px clear of the marker's dot, ending 2 px before the region does.
+            m.label = { (float) ((int) x0 + 11), stripTop, (float) (int) std::max (60.0f, x1 - x0 - 13.0f), 17.0f };
+        }
+
+        marks.push_back (m);
+    }
+
+    return marks;
 }
 
 //==============================================================================

@@ -403,6 +403,33 @@ public:
     /** The tool button's rectangle, component pixels: 118 x 16 px at the plot's top right. */
     juce::Rectangle<float> toolButtonArea() const;
 
+    /** The LIN/LOG switch's rectangle, component pixels: 62 x 12 px at the plot's top right, in
+        the row between the region strip and the plot; LIN is drawn in its left 28 px and LOG in
+        its right 28 px. Clicks and the tooltip use it. */
+    juce::Rectangle<float> axisSwitchArea() const;
+
+    /** The zoom readout's box, component pixels: 360 x 12 px in the row of the LIN/LOG switch,
+        ending 70 px left of the plot's right edge, or 130 px in draw mode (clear of the tool
+        button). */
+    juce::Rectangle<float> zoomReadoutArea() const;
+
+    /** What the region strip draws for one region, component pixels. */
+    struct RegionMarks
+    {
+        int region = 0;                   ///< 0 ATTACK, 1 PUNCH, 2 BODY, 3 TAIL
+        float gainDb = 0.0f;              ///< the region's gain parameter, dB (0 when missing)
+        juce::Rectangle<float> baseline;  ///< the line under the region
+        juce::Rectangle<float> separator; ///< the line at the region's start; empty for the first region
+        juce::Rectangle<float> dot;       ///< the gain marker's dot, higher for more gain
+        juce::Rectangle<float> stem;      ///< the line from the dot down towards the baseline
+        juce::Rectangle<float> label;     ///< the label's box; empty when the region shows no label
+        juce::String text;                ///< the label: the name, then the gain unless it is 0 dB
+    };
+
+    /** The strip's regions in the current view, left to right, each clamped to the plot; a
+        region narrower than 2 px is left out. Reads the region-gain parameters. */
+    std::vector<RegionMarks> regionMarks() const;
+
     /** The current stroke as a polyline for a tool, in (seconds, amplitude), ordered by time.
         FADE and GLUE keep only the stroke's two ends; the other tools keep one point per pixel
         column (the latest pass over it) with the amplitudes smoothed (2 passes, SMOOTH at least
@@ -465,9 +492,6 @@ private:
 
     /** The region strip above the plot, where the region-gain handles are. */
     juce::Rectangle<float> regionStripArea() const;
-
-    /** The LIN/LOG switch at the plot's top right. */
-    juce::Rectangle<float> axisSwitchArea() const;
 
     //==============================================================================
     // Steps of the mouse gestures (EnvelopeEditorMouse.cpp)

@@ -52,15 +52,6 @@ namespace
         return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     }
 
-    /** The current value in dB of a region-gain parameter, 0 when the tree has no such id. */
-    float regionGainDb (PelloryProcessor& processor, const char* id)
-    {
-        if (auto* value = processor.parameters.getRawParameterValue (id))
-            return value->load();
-
-        return 0.0f;
-    }
-
     const char* toolName (EnvelopeEditor::DrawTool tool)
     {
         switch (tool)
@@ -202,12 +193,11 @@ void EnvelopeEditor::paintAxisSwitch (juce::Graphics& g) const
 void EnvelopeEditor::paintZoomAndScrollBar (juce::Graphics& g) const
 {
     const auto plot = plotArea();
-    const auto right = plot.getRight();
 
     g.setFont (sans (9.5f, false));
     g.setColour (textDim);
     const auto text = "zoom " + juce::String (1.0f / (viewEnd - viewStart), 1) + "x   (scroll = zoom, arrows = pan, +/- = zoom, 0 = reset)";
-    g.drawText (text, (int) right - (drawMode ? 490 : 430), 23, 360, 12, juce::Justification::centredRight, false);
+    g.drawText (text, zoomReadoutArea(), juce::Justification::centredRight, false);
 
     g.setColour (juce::Colour (0x803a3e44));
     g.fillRoundedRectangle (plotLeft, plot.getBottom() + 1.0f, plot.getWidth(), 5.0f, 2.5f);
@@ -398,47 +388,26 @@ void EnvelopeEditor::paintKnobCurveTitle (juce::Graphics& g) const
 /** ATTACK / PUNCH / BODY / TAIL above the plot, each with its gain marker and label. */
 void EnvelopeEditor::paintRegionStrip (juce::Graphics& g) const
 {
-    const auto right = plotArea().getRight();
-    const auto regions = workingSet.regions();
-    const std::array<float, 5> borders { 0.0f, regions.attackEnd, regions.punchEnd, regions.bodyEnd, 1.0f };
-    static constexpr std::array<const char*, 4> names { "ATTACK", "PUNCH", "BODY", "TAIL" };
-
-    for (int i = 0; i < 4; ++i)
+    for (const auto& m : regionMarks())
     {
-        const auto x0 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i]));
-        const auto x1 = juce::jlimit (plotLeft, right, timeToX (borders[(size_t) i + 1]));
-
-        if (x1 - x0 < 2.0f)
-            continue;
-
-        const auto dragged = regionDrag == i;
-        const auto gain = regionGainDb (processor, KickParams::regionGainIds[(size_t) i]);
-        const juce::String name = (i == 1 && regions.attackEnd <= 0.0001f) ? "ATTACK" : names[(size_t) i];
+        const auto dragged = regionDrag == m.region;
 
         g.setColour (juce::Colour (0xb23a3e44));
-        g.fillRect (juce::Rectangle<float> (x0, 29.0f, x1 - x0 - 1.0f, 1.0f));
+        g.fillRect (m.baseline);
 
-        if (i > 0)
-            g.fillRect (juce::Rectangle<float> (x0, 10.0f, 1.0f, 20.0f));
+        if (! m.separator.isEmpty())
+            g.fillRect (m.separator);
 
-        // y 28 for -24 dB, 16 for 0 dB, 12 for +8 dB.
-        const auto hy = 28.0f - (gain + 24.0f) / 2.0f;
-        const auto markerColour = (std::abs (gain) > 0.05f || dragged) ? accent : textDim;
+        const auto markerColour = (std::abs (m.gainDb) > 0.05f || dragged) ? accent : textDim;
         g.setColour (markerColour.withAlpha (dragged ? 1.0f : 0.8f));
-        g.fillEllipse (x0 + 5.0f, hy - 1.0f, 3.0f, 3.0f);
-        g.fillRect (juce::Rectangle<float> (x0 + 6.0f, hy, 1.0f, 28.0f - hy));
+        g.fillEllipse (m.dot);
+        g.fillRect (m.stem);
 
-        if (x1 - x0 > 46.0f || dragged)
+        if (! m.label.isEmpty())
         {
-            auto label = name;
-
-            if (std::abs (gain) > 0.05f || dragged)
-                label << "  " << (gain > 0.0f ? "+" : "") << juce::String (gain, 1) << " dB";
-
             g.setFont (kerned (sans (8.5f, true)));
             g.setColour (dragged ? textBright : juce::Colour (0xd99aa0a6));
-            g.drawText (label, (int) x0 + 8, 10, (int) std::max (60.0f, x1 - x0 - 10.0f), 17,
-                        juce::Justification::centredLeft, false);
+            g.drawText (m.text, m.label, juce::Justification::centredLeft, false);
         }
     }
 }

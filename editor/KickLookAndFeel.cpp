@@ -174,10 +174,23 @@ void KickLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     }
 
     const auto rb = r - 8.0f;
+    const auto angle = startAngle + sliderPos * (endAngle - startAngle);
 
-    // A knob too small for a body shows its scale only.
-    if (rb <= 0.0f)
+    // isEnabled() is false also when a parent is disabled.
+    const auto pointerColour = slider.isEnabled() ? Theme::text : Theme::dimText;
+
+    // The pointer runs from 0.35 rb to rb - 4 on the body. Where that leaves no pointer (SHAPE,
+    // GLIDE), the knob has no body and its pointer runs from the centre to just inside the scale.
+    if (rb - 4.0f <= 0.35f * rb)
+    {
+        if (r > 3.0f)
+        {
+            g.setColour (pointerColour);
+            g.drawLine ({ { cx, cy }, pointOnCircle (cx, cy, r - 3.0f, angle) }, 2.2f);
+        }
+
         return;
+    }
 
     const auto body = box (cx - rb, cy - rb, 2.0f * rb, 2.0f * rb);
     g.setGradientFill (juce::ColourGradient (Theme::knobTop, cx, cy - rb, Theme::knobBottom, cx, cy + rb, false));
@@ -185,13 +198,8 @@ void KickLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     g.setColour (Theme::knobOutline);
     g.drawEllipse (body, 1.6f);
 
-    const auto angle = startAngle + sliderPos * (endAngle - startAngle);
-    const auto inner = pointOnCircle (cx, cy, 0.35f * rb, angle);
-    const auto outer = pointOnCircle (cx, cy, rb - 4.0f, angle);
-
-    // isEnabled() is false also when a parent is disabled.
-    g.setColour (slider.isEnabled() ? Theme::text : Theme::dimText);
-    g.drawLine ({ inner, outer }, 2.2f);
+    g.setColour (pointerColour);
+    g.drawLine ({ pointOnCircle (cx, cy, 0.35f * rb, angle), pointOnCircle (cx, cy, rb - 4.0f, angle) }, 2.2f);
 }
 
 //==============================================================================

@@ -316,7 +316,10 @@ void PelloryEditor::mouseDown (const juce::MouseEvent& e)
     if (envelopeEditor.drawMode && ! drawNotice.isVisible() && component != nullptr)
     {
         const auto within = [component] (juce::Component& c) { return component == &c || c.isParentOf (component); };
-        const bool exempt = within (envelopeEditor) || within (drawNotice) || within (initConfirm)
+        // The save panels open in call-out boxes inside the window.
+        const bool inCallOut = dynamic_cast<juce::CallOutBox*> (component) != nullptr
+                               || component->findParentComponentOfClass<juce::CallOutBox>() != nullptr;
+        const bool exempt = inCallOut || within (envelopeEditor) || within (drawNotice) || within (initConfirm)
                             || component == &drawButton || component == &playButton || component == &presetSaveButton
                             || component == &clickSaveButton || component == &undoButton || component == &redoButton;
 

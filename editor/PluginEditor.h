@@ -341,10 +341,12 @@ public:
         -1 the last one. */
     void stepClick (int delta);
 
-    /** Opens the preset save panel in a call-out box at the header's SAVE. */
+    /** Opens the preset save panel in a call-out box at the header's SAVE. The box is a child
+        of the window, so it is drawn at the window's scale and needs no window of its own. */
     void showSavePanel();
 
-    /** Opens the click save panel in a call-out box at the CLICK section's SAVE. */
+    /** Opens the click save panel in a call-out box at the CLICK section's SAVE, inside the
+        window as showSavePanel does. */
     void showClickSavePanel();
 
     /** The name the click save panel proposes: the current click's name without " (top)", or

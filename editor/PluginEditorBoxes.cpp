@@ -126,6 +126,14 @@ namespace
                 nameField.grabKeyboardFocus();
         }
 
+        /** The panel lives inside the window: keys that its field and button leave alone stop
+            here, so that Delete or Backspace never reaches the curve editor behind the panel.
+            Escape goes on to the call-out box, which closes. */
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            return ! key.isKeyCode (juce::KeyPress::escapeKey);
+        }
+
     private:
         void save()
         {
@@ -141,8 +149,10 @@ namespace
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePanel)
     };
 
-    /** Opens a save panel in a call-out box at a button; the panel's action runs with a weak
-        reference to the window and closes the box afterwards. */
+    /** Opens a save panel in a call-out box inside the window, pointing at a button, so that it
+        takes the window's look-and-feel and its whole scale (the stored window scale times the
+        host's) and no window of its own is needed. The panel's action runs with a weak reference
+        to the window and closes the box afterwards. */
     void launchSavePanel (PelloryEditor& editor, juce::Component& anchor, const juce::String& caption,
                           const juce::String& initialName, bool isClick)
     {
@@ -164,9 +174,9 @@ namespace
                     box->dismiss();
             });
 
-        panel->setLookAndFeel (&editor.lookAndFeel);
-        auto& box = juce::CallOutBox::launchAsynchronously (std::move (panel), anchor.getScreenBounds(), nullptr);
-        box.setLookAndFeel (&editor.lookAndFeel);
+        // With a parent, the box points at an area in the parent's own coordinates.
+        const auto target = editor.getLocalArea (&anchor, anchor.getLocalBounds());
+        auto& box = juce::CallOutBox::launchAsynchronously (std::move (panel), target, &editor);
         *callOut = &box;
     }
 }

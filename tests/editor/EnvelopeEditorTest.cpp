@@ -568,6 +568,61 @@ TEST_F (EnvelopeEditorFixture, PaintsEveryStateIntoAnImage)
     EXPECT_FALSE (editor->createComponentSnapshot (editor->getLocalBounds()).isNull());
 }
 
+// Nothing above the plot is drawn over text: the LIN/LOG switch and the zoom readout stay clear
+// of every line and marker of the region strip, and each region's label keeps its distance from
+// its own marker, in any view and at any gain.
+TEST_F (EnvelopeEditorFixture, TheSwitchTheZoomReadoutAndTheRegionLabelsStandClearOfTheRegionStrip)
+{
+    // Falls through all three thresholds (4000, 262 and 65 Hz): four regions.
+    editor->workingSet.pitch = CurveFixtures::makeCurve (0, { { 0.0f, 6000.0f }, { 0.05f, 300.0f },
+                                                              { 0.3f, 100.0f }, { 1.0f, 40.0f } });
+
+    struct View { bool logAxis; float start, end; };
+    const View views[] { { false, 0.0f, 1.0f }, { false, 0.0f, 0.3f }, { true, 0.0f, 1.0f }, { true, 0.1f, 0.6f } };
+
+    for (const auto& view : views)
+    {
+        for (const float gain : { -24.0f, 0.0f, 8.0f })
+        {
+            for (const int dragged : { -1, 1 })
+            {
+                SCOPED_TRACE (juce::String (view.logAxis ? "LOG " : "LIN ") + juce::String (view.start) + ".."
+                              + juce::String (view.end) + ", " + juce::String (gain) + " dB, dragged " + juce::String (dragged));
+                setView (view.logAxis, view.start, view.end);
+                editor->regionDrag = dragged;
+
+                for (const auto* id : KickParams::regionGainIds)
+                    processor.setParam (id, gain);
+
+                const auto marks = editor->regionMarks();
+                ASSERT_GE (marks.size(), 2u);
+
+                const std::pair<const char*, juce::Rectangle<float>> texts[] {
+                    { "LIN/LOG", editor->axisSwitchArea() }, { "zoom readout", editor->zoomReadoutArea() },
+                };
+
+                for (const auto& m : marks)
+                {
+                    const std::pair<const char*, juce::Rectangle<float>> drawn[] {
+                        { "baseline", m.baseline }, { "separator", m.separator }, { "dot", m.dot },
+                        { "stem", m.stem }, { "label", m.label },
+                    };
+
+                    for (const auto& [textName, text] : texts)
+                        for (const auto& [part, area] : drawn)
+                            EXPECT_FALSE (text.intersects (area))
+                                << textName << " " << text.toString() << " meets the " << part << " "
+                                << area.toString() << " of region " << m.region;
+
+                    if (! m.label.isEmpty())
+                        EXPECT_GE (m.label.getX() - std::max (m.dot.getRight(), m.stem.getRight()), 2.0f)
+                            << "the label of region " << m.region << " touches its marker";
+                }
+            }
+        }
+    }
+}
+
 TEST_F (EnvelopeEditorFixture, TooltipFollowsThePlaceUnderTheMouse)
 {
     editor->workingSet.pitch = CurveFixtures::makeCurve (0, { { 0.0f, 200.0f }, { 0.5f, 60.0f }, { 1.0f, 50.0f } });

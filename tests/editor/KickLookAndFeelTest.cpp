@@ -135,6 +135,52 @@ TEST (KickLookAndFeel, KnobPointersAndArrowsDimUnderADisabledParentAndLightUpUnd
     }
 }
 
+// SHAPE and GLIDE have no room for a knob body; their setting must show all the same, and a
+// knob with a body keeps its look.
+TEST (KickLookAndFeel, KnobsTooSmallForABodyShowTheirSettingWithAPointerFromTheCentre)
+{
+    ScopedHome home ("lnf-");
+    PelloryProcessor processor;
+    std::unique_ptr<PelloryEditor> editor (dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    auto& e = *editor;
+
+    for (auto* knob : { &e.eqShapeKnob.slider, &e.keyBar.glideSlider })
+    {
+        SCOPED_TRACE (knob == &e.keyBar.glideSlider ? "GLIDE" : "SHAPE");
+        const auto side = (float) std::min (knob->getWidth(), knob->getHeight());
+        ASSERT_TRUE (side > 8.0f && side < 40.0f) << side << " px leaves no room for a body";
+
+        const juce::Point<float> centre (knob->getWidth() / 2.0f, knob->getHeight() / 2.0f);
+        const auto radius = 0.6f * (side - 8.0f) / 2.0f;
+        const auto rotary = knob->getRotaryParameters();
+
+        for (const double proportion : { 0.0, 0.3, 0.75, 1.0 })
+        {
+            SCOPED_TRACE (proportion);
+            knob->setValue (knob->proportionOfLengthToValue (proportion), juce::dontSendNotification);
+            const auto image = knob->createComponentSnapshot (knob->getLocalBounds());
+
+            // Part of the way out along the value's angle lies the pointer; the other way, nothing.
+            const auto angle = rotary.startAngleRadians + (float) proportion * (rotary.endAngleRadians - rotary.startAngleRadians);
+            const auto along = centre.getPointOnCircumference (radius, angle).toInt();
+            const auto opposite = centre.getPointOnCircumference (radius, angle + juce::MathConstants<float>::pi).toInt();
+            EXPECT_TRUE (coloursMatch (image.getPixelAt (along.x, along.y).withAlpha ((juce::uint8) 255), 0xffe8eaed, 24));
+            EXPECT_GT (image.getPixelAt (along.x, along.y).getAlpha(), 150);
+            EXPECT_LT (image.getPixelAt (opposite.x, opposite.y).getAlpha(), 40);
+        }
+    }
+
+    // A knob with a body: its pointer starts away from the centre, which shows the body.
+    const auto& drive = e.oscDriveKnob.slider;
+    ASSERT_GT (std::min (drive.getWidth(), drive.getHeight()), 40);
+    const auto body = e.oscDriveKnob.slider.createComponentSnapshot (drive.getLocalBounds());
+    EXPECT_TRUE (coloursMatch (body.getPixelAt (drive.getWidth() / 2, drive.getHeight() / 2), 0xff34383d, 6));
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 TEST (KickLookAndFeel, EveryDrawnControlPaintsInItsPlace)
 {
     using namespace juce;

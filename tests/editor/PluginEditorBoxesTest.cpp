@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -490,4 +493,270 @@ TEST (PluginEditorBoxes, AFolderIsOpenedWithItsPathAsOneArgumentAndNoShell)
     EXPECT_EQ (rig.editor.getToastText(), "FOLDER: " + folder.getFullPathName());
     EXPECT_EQ (record.loadFileAsString(), "1\n" + folder.getFullPathName() + "\n");
     EXPECT_FALSE (marker.exists()) << "a shell ran the folder's name";
+}
+
+
+//==============================================================================
+namespace
+{
+    void runMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** The first component of a type below a parent, depth first. */
+    template <typename Child>
+    Child* findChild (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* match = dynamic_cast<Child*> (child))
+                return match;
+
+            if (auto* deeper = findChild<Child> (*child))
+                return deeper;
+        }
+
+        return nullptr;
+    }
+
+    /** The window inside a host's window on the desktop, at a stored window scale and a host
+        scale, as a host shows it. It needs an X display (ctest runs the tests under xvfb-run)
+        and the keyboard focus, so the tests that use it belong to suites ending in "OnScreen",
+        which ctest runs one at a time. Clicks and keys go through the window system's peer, as
+        real ones arrive. */
+    struct ShownWindow
+    {
+        ShownWindow (double storedScale, float hostScale)
+        {
+            processor.parameters.state.setProperty ("guiScale", storedScale, nullptr);
+            editor.reset (dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded()));
+            editor->setScaleFactor (hostScale);
+
+            host.addAndMakeVisible (*editor);
+            host.setSize (editor->getBoundsInParent().getWidth(), editor->getBoundsInParent().getHeight());
+            host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            host.setVisible (true);
+            host.toFront (true);
+
+            // Until the window has the keyboard focus, the framework closes a call-out box at once.
+            for (int i = 0; i < 60 && ! host.hasKeyboardFocus (true); ++i)
+                runMessages (50);
+
+            runMessages (100);
+        }
+
+        ~ShownWindow()
+        {
+            host.removeFromDesktop();
+            host.removeChildComponent (editor.get());
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+            runMessages (100);
+        }
+
+        static bool hasDisplay()
+        {
+            const char* display = std::getenv ("DISPLAY");
+            return display != nullptr && *display != 0;
+        }
+
+        /** The open save panel's call-out box, inside the window or anywhere on the desktop. */
+        juce::CallOutBox* saveBox() const
+        {
+            for (auto* child : editor->getChildren())
+                if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && box->isVisible())
+                    return box;
+
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)); box != nullptr && box->isVisible())
+                    return box;
+
+            return nullptr;
+        }
+
+        /** Presses a SAVE button and lets its panel open. */
+        juce::CallOutBox* open (juce::Button& save)
+        {
+            save.onClick();
+            runMessages (100);
+            return saveBox();
+        }
+
+        /** A left click at a point of a component (which must lie on the screen: the framework
+            also reads the pointer's real place, so the pointer is moved there first). */
+        static void clickAt (juce::Component& c, juce::Point<int> local)
+        {
+            auto* peer = c.getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto screen = c.localPointToGlobal (local);
+            juce::Desktop::setMousePosition (screen);
+            runMessages (20);
+
+            const auto within = (screen - peer->getBounds().getPosition()).toFloat();
+            const auto now = juce::Time::currentTimeMillis();
+            const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+            peer->handleMouseEvent (mouse, within, juce::ModifierKeys(), 0.0f, 0.0f, now);
+            peer->handleMouseEvent (mouse, within, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now + 1);
+            peer->handleMouseEvent (mouse, within, juce::ModifierKeys(), 0.0f, 0.0f, now + 2);
+            runMessages (100);
+        }
+
+        /** Keys typed while a component has the keyboard focus. */
+        static void type (juce::Component& focused, const std::vector<juce::KeyPress>& keys)
+        {
+            ASSERT_TRUE (focused.hasKeyboardFocus (false));
+            auto* peer = focused.getPeer();
+            ASSERT_NE (peer, nullptr);
+
+            for (const auto& key : keys)
+                peer->handleKeyPress (key);
+
+            runMessages (100);
+        }
+
+        /** The key presses that type a text. */
+        static std::vector<juce::KeyPress> keysOf (const juce::String& text)
+        {
+            std::vector<juce::KeyPress> keys;
+
+            for (auto c : text)
+                keys.emplace_back ((int) c, juce::ModifierKeys(), c);
+
+            return keys;
+        }
+
+        ScopedHome home { "boxes-shown-" };
+        FreshFolderChoice freshChoice;
+        PelloryProcessor processor;
+        juce::Component host;
+        std::unique_ptr<PelloryEditor> editor;
+    };
+}
+
+// A host may forbid a plug-in windows of its own, and a panel on the desktop ignores the
+// window's scale: each save panel opens inside the window, at the scale of the header's
+// controls, next to its SAVE button.
+TEST (PluginEditorBoxesOnScreen, TheSavePanelsOpenInsideTheWindowAtItsScaleBesideTheirButton)
+{
+    ASSERT_TRUE (ShownWindow::hasDisplay()) << "needs an X display: run under xvfb-run";
+
+    struct Case { double stored; float host; bool click; const char* what; };
+    const Case cases[] {
+        { 1.25, 1.0f, false, "preset panel at a stored 125 %" },
+        { 1.25, 1.0f, true, "click panel at a stored 125 %" },
+        { 1.25, 1.5f, false, "preset panel at 125 % on a host at 150 %" },
+        { 1.25, 1.5f, true, "click panel at 125 % on a host at 150 %" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ShownWindow w (c.stored, c.host);
+        auto& e = *w.editor;
+        auto& save = c.click ? e.clickSaveButton : e.presetSaveButton;
+
+        auto* box = w.open (save);
+        ASSERT_NE (box, nullptr);
+        auto* field = findChild<juce::TextEditor> (*box);
+        ASSERT_NE (field, nullptr);
+
+        EXPECT_EQ (box->getParentComponent(), &e);
+        EXPECT_TRUE (e.getLocalBounds().contains (box->getBounds())) << box->getBounds().toString();
+
+        const auto header = juce::Component::getApproximateScaleFactorForComponent (&e.presetSaveButton);
+        EXPECT_NEAR (header, (float) c.stored * c.host, 1.0e-4f);
+        EXPECT_NEAR (juce::Component::getApproximateScaleFactorForComponent (field), header, 1.0e-4f);
+        EXPECT_EQ (&field->getLookAndFeel(), &e.getLookAndFeel());
+
+        // Above or below its button, within 12 px, the button's middle within the box's width.
+        auto* space = box->getParentComponent();
+        const auto target = space != nullptr ? space->getLocalArea (&save, save.getLocalBounds()) : save.getScreenBounds();
+        const auto bounds = box->getBounds();
+        const auto gap = std::min (std::abs (bounds.getY() - target.getBottom()), std::abs (target.getY() - bounds.getBottom()));
+        EXPECT_FALSE (bounds.intersects (target)) << bounds.toString() << " over " << target.toString();
+        EXPECT_LE (gap, 12) << bounds.toString() << " away from " << target.toString();
+        EXPECT_TRUE (bounds.getX() < target.getCentreX() && target.getCentreX() < bounds.getRight())
+            << bounds.toString() << " beside " << target.toString();
+
+        box->dismiss();
+        runMessages (100);
+        EXPECT_EQ (w.saveBox(), nullptr);
+    }
+
+    // Closing the window with a panel open takes the panel with it.
+    {
+        ShownWindow w (1.25, 1.0f);
+        ASSERT_NE (w.open (w.editor->presetSaveButton), nullptr);
+    }
+
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
+}
+
+// Return saves what was typed; Escape saves nothing, and from the panel's SAVE button closes
+// it; a click outside closes it. No click or key in the panel reaches the window behind it.
+TEST (PluginEditorBoxesOnScreen, TheSavePanelTakesTypingReturnEscapeAndAClickOutside)
+{
+    ASSERT_TRUE (ShownWindow::hasDisplay()) << "needs an X display: run under xvfb-run";
+    ShownWindow w (1.25, 1.5f);
+    auto& e = *w.editor;
+    auto& p = w.processor;
+
+    auto* box = w.open (e.presetSaveButton);
+    ASSERT_NE (box, nullptr);
+    auto* field = findChild<juce::TextEditor> (*box);
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (field->hasKeyboardFocus (false)) << "the name field takes the keyboard focus";
+    EXPECT_EQ (field->getText(), p.presetName);
+
+    auto keys = ShownWindow::keysOf ("Typed/Kick");
+    keys.insert (keys.begin(), juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+    keys.emplace_back (juce::KeyPress::returnKey);
+    ShownWindow::type (*field, keys);
+
+    EXPECT_TRUE (PelloryProcessor::presetDirectory().getChildFile ("Typed/Kick.qvpreset").existsAsFile());
+    EXPECT_EQ (p.presetName, "Typed/Kick");
+    EXPECT_EQ (e.getToastText(), "PRESET SAVED");
+    EXPECT_EQ (w.saveBox(), nullptr);
+
+    // Escape in the name field saves nothing; a click on the header outside closes the panel.
+    const auto clicksBefore = p.listClicks();
+    box = w.open (e.clickSaveButton);
+    ASSERT_NE (box, nullptr);
+    field = findChild<juce::TextEditor> (*box);
+    keys = ShownWindow::keysOf ("Escaped");
+    keys.emplace_back (juce::KeyPress::escapeKey);
+    ShownWindow::type (*field, keys);
+    EXPECT_EQ (p.listClicks(), clicksBefore);
+
+    ShownWindow::clickAt (e, { 100, 20 });
+    EXPECT_EQ (w.saveBox(), nullptr);
+    EXPECT_EQ (p.listClicks(), clicksBefore);
+
+    // While drawing, a click into the panel is no click elsewhere in the window: no reminder
+    // to finish drawing. Delete and Backspace at the panel's SAVE button delete no curve point.
+    e.envelopeEditor.drawMode = true;
+    e.envelopeEditor.selection = { 1 };
+    const auto pointsBefore = e.envelopeEditor.env().points.size();
+    box = w.open (e.presetSaveButton);
+    ASSERT_NE (box, nullptr);
+    field = findChild<juce::TextEditor> (*box);
+    ShownWindow::clickAt (*field, field->getLocalBounds().getCentre());
+    EXPECT_FALSE (e.drawNotice.isVisible());
+    ASSERT_EQ (w.saveBox(), box);
+
+    auto* saveInPanel = findChild<juce::TextButton> (*box);
+    ASSERT_NE (saveInPanel, nullptr);
+    saveInPanel->grabKeyboardFocus();
+    ShownWindow::type (*saveInPanel, { juce::KeyPress (juce::KeyPress::deleteKey), juce::KeyPress (juce::KeyPress::backspaceKey) });
+    EXPECT_EQ (e.envelopeEditor.env().points.size(), pointsBefore);
+    EXPECT_EQ (w.saveBox(), box);
+
+    ShownWindow::type (*saveInPanel, { juce::KeyPress (juce::KeyPress::escapeKey) });
+    EXPECT_EQ (w.saveBox(), nullptr);
+    EXPECT_EQ (p.presetName, "Typed/Kick");
+    e.envelopeEditor.drawMode = false;
 }

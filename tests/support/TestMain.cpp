@@ -1,3 +1,5 @@
+#include "tests/support/WindowManagerAtoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -17,6 +19,10 @@ int main (int argc, char** argv)
         ::setenv ("HOME", home.c_str(), 1);
         ::unsetenv ("XDG_CONFIG_HOME");
     }
+
+    // Tests that put a window on the desktop run under Xvfb, which lacks these atoms; JUCE looks
+    // them up only once, so they are made before any test opens the display.
+    internWindowManagerAtoms();
 
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInit;
