@@ -3,7 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/ScopedHome.h"
+#include "tests/support/EditorWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +139,9 @@ TEST (KickLookAndFeel, KnobPointersAndArrowsDimUnderADisabledParentAndLightUpUnd
 // knob with a body keeps its look.
 TEST (KickLookAndFeel, KnobsTooSmallForABodyShowTheirSettingWithAPointerFromTheCentre)
 {
-    ScopedHome home ("lnf-");
-    PelloryProcessor processor;
-    std::unique_ptr<PelloryEditor> editor (dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded()));
-    ASSERT_NE (editor, nullptr);
-    auto& e = *editor;
+    EditorWindow window { "lnf-" };
+    ASSERT_NE (window.editor, nullptr);
+    auto& e = *window.editor;
 
     for (auto* knob : { &e.eqShapeKnob.slider, &e.keyBar.glideSlider })
     {
@@ -176,9 +174,6 @@ TEST (KickLookAndFeel, KnobsTooSmallForABodyShowTheirSettingWithAPointerFromTheC
     ASSERT_GT (std::min (drive.getWidth(), drive.getHeight()), 40);
     const auto body = e.oscDriveKnob.slider.createComponentSnapshot (drive.getLocalBounds());
     EXPECT_TRUE (coloursMatch (body.getPixelAt (drive.getWidth() / 2, drive.getHeight() / 2), 0xff34383d, 6));
-
-    processor.editorBeingDeleted (editor.get());
-    editor.reset();
 }
 
 TEST (KickLookAndFeel, EveryDrawnControlPaintsInItsPlace)
@@ -286,11 +281,9 @@ TEST (KickLookAndFeel, TheWindowWearsItAndEveryChildInheritsIt)
 // must come through, not one plain font for all.
 TEST (KickLookAndFeel, LabelsAreDrawnInTheirOwnFonts)
 {
-    ScopedHome home ("lnf-");
-    PelloryProcessor processor;
-    std::unique_ptr<PelloryEditor> editor (dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded()));
-    ASSERT_NE (editor, nullptr);
-    auto& e = *editor;
+    EditorWindow window { "lnf-" };
+    ASSERT_NE (window.editor, nullptr);
+    auto& e = *window.editor;
 
     struct Case { const char* what; juce::Label& label; float height; bool bold; float kerning; };
     const Case cases[] {
@@ -313,9 +306,6 @@ TEST (KickLookAndFeel, LabelsAreDrawnInTheirOwnFonts)
         EXPECT_EQ (font.isBold(), c.bold);
         EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), c.kerning);
     }
-
-    processor.editorBeingDeleted (editor.get());
-    editor.reset();
 }
 
 TEST (KickLookAndFeel, HeaderButtonsAreNamedAndTheHelpSwitchToggles)

@@ -1,7 +1,7 @@
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/ScopedHome.h"
+#include "tests/support/EditorWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,9 @@
 namespace
 {
     /** A processor with its window open in a private home, closed as a host closes it. */
-    struct HeaderWindow
+    struct HeaderWindow : EditorWindow
     {
-        ScopedHome home { "header-" };
-        PelloryProcessor processor;
-        std::unique_ptr<PelloryEditor> editor { dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded()) };
-
-        ~HeaderWindow()
-        {
-            processor.editorBeingDeleted (editor.get());
-            editor.reset();
-        }
-
-        float plain (const juce::String& id) const { return processor.parameters.getRawParameterValue (id)->load(); }
+        HeaderWindow() : EditorWindow ("header-") {}
 
         /** The kick's sounding root as a fractional MIDI note. */
         double rootNote() const

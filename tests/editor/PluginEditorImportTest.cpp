@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/KickSignals.h"
+#include "tests/support/EditorWindow.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SyntheticMouse.h"
@@ -16,20 +17,11 @@ namespace
     constexpr double rate = 44100.0;
 
     /** A processor with its window open, closed again as a host closes it. */
-    struct ImportWindow
+    struct ImportWindow : EditorWindow
     {
-        ScopedHome home { "import-" };
-        PelloryProcessor processor;
-        std::unique_ptr<PelloryEditor> editor { dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded()) };
-
-        ~ImportWindow()
-        {
-            processor.editorBeingDeleted (editor.get());
-            editor.reset();
-        }
+        ImportWindow() : EditorWindow ("import-") {}
 
         int choice() const { return processor.stateCache.importChoice.load(); }
-        float plain (const char* id) const { return processor.parameters.getRawParameterValue (id)->load(); }
     };
 
     /** A swept sine kick with a short noise burst on top, written by plain synthesis. */

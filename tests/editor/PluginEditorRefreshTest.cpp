@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/ScopedHome.h"
+#include "tests/support/EditorWindow.h"
 #include "tests/support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +11,9 @@ namespace
 {
     /** A processor with its window open, closed again as a host closes it. The window's own timer
         never fires here (no message loop runs): the tests call timerCallback as the timer would. */
-    struct RefreshWindow
+    struct RefreshWindow : EditorWindow
     {
-        ScopedHome home { "refresh-" };
-        PelloryProcessor processor;
-        std::unique_ptr<PelloryEditor> editor { dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded()) };
-
-        ~RefreshWindow()
-        {
-            processor.editorBeingDeleted (editor.get());
-            editor.reset();
-        }
-
-        float plain (const juce::String& id) const
-        {
-            return processor.parameters.getRawParameterValue (id)->load();
-        }
+        RefreshWindow() : EditorWindow ("refresh-") {}
 
         void tick() { editor->timerCallback(); }
     };

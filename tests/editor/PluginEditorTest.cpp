@@ -2,8 +2,8 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/CurveFixtures.h"
+#include "tests/support/EditorWindow.h"
 #include "tests/support/KickSignals.h"
-#include "tests/support/ScopedHome.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SyntheticMouse.h"
 #include "tests/support/TestAudioFiles.h"
@@ -44,23 +44,9 @@ TEST (PluginEditor, OpensAtASensibleSizeShowingEveryParameter)
 namespace
 {
     /** A processor with its window open, closed again as a host closes it. */
-    struct OpenWindow
+    struct OpenWindow : EditorWindow
     {
-        // The window reads and writes the per-user settings file: keep it in a private home.
-        ScopedHome home { "window-" };
-
-        OpenWindow() : editor (dynamic_cast<PelloryEditor*> (processor.createEditorIfNeeded())) {}
-
-        ~OpenWindow()
-        {
-            processor.editorBeingDeleted (editor.get());
-            editor.reset();
-        }
-
-        float plain (const juce::String& id) const
-        {
-            return processor.parameters.getRawParameterValue (id)->load();
-        }
+        OpenWindow() : EditorWindow ("window-") {}
 
         void setFromHost (const juce::String& id, float normalised)
         {
@@ -69,9 +55,6 @@ namespace
             parameter->setValueNotifyingHost (normalised);
             parameter->endChangeGesture();
         }
-
-        PelloryProcessor processor;
-        std::unique_ptr<PelloryEditor> editor;
     };
 
     /** One window control and how to read and move it as a plain value. */
