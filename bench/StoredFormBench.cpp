@@ -1,9 +1,10 @@
 // Cost of the stored forms on the message thread: click audio coding, reading a stored wave
-// table (with its cleaning and tail), and writing the whole state document.
+// table (with its cleaning and tail), and writing and reading the whole state document.
 
 #include "engine/OscShape.h"
 #include "processor/ClickCoding.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UntrustedXml.h"
 #include "bench/BenchSignals.h"
 
 #include <benchmark/benchmark.h>
@@ -74,5 +75,25 @@ static void BM_CreateStateXmlWithAllKnobCurves (benchmark::State& state)
     }
 }
 BENCHMARK (BM_CreateStateXmlWithAllKnobCurves)->Unit (benchmark::kMicrosecond);
+
+// Reading back a state that carries a one-second stereo click: the framework's parser alone
+// (Arg 0) against the checked read every restore and preset load goes through, its pre-scan
+// included (Arg 1).
+static void BM_ReadStateDocumentWithClick (benchmark::State& state)
+{
+    PelloryProcessor processor;
+    processor.setClickSampleBuffer (BenchSignals::stereoSample (48000.0, 1.0), {});
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const auto text = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString();
+    const auto checked = state.range (0) != 0;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (checked ? UntrustedXml::parse (text) : juce::parseXML (text));
+
+    state.counters["bytes"] = (double) text.getNumBytesAsUTF8();
+}
+BENCHMARK (BM_ReadStateDocumentWithClick)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"
