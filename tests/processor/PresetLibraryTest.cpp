@@ -428,21 +428,32 @@ TEST_F (PresetOperations, SavedPresetsLoadBackAsTheSameKickKeepingTheWindowScale
     EXPECT_FALSE (r.parameters.state.hasProperty ("guiScale"));
 }
 
-TEST_F (PresetOperations, APresetFileSavedAsUtf16LoadsTheSameKick)
+TEST_F (PresetOperations, HandEditedPresetFilesLoadTheSameKick)
 {
     PelloryProcessor p;
     makeDistinctKick (p);
     ASSERT_EQ (p.savePreset ("Kick"), juce::String());
+    const auto saved = user.getChildFile ("Kick.qvpreset").loadFileAsString();
 
-    // The saved file as a text editor writes it back in UTF-16 with a byte-order mark.
-    const auto text = user.getChildFile ("Kick.qvpreset").loadFileAsString()
-                          .replace ("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    // Notes in comments and CDATA sections, and the file as a text editor writes it back in
+    // UTF-16 with a byte-order mark.
+    const auto endOfRootTag = saved.indexOf (saved.indexOf ("<PelloryState"), ">") + 1;
+    ASSERT_GT (endOfRootTag, 0);
+    const auto annotated = saved.substring (0, endOfRootTag) + "\n  <!-- kick & snare, 909 <-> 808 -->"
+                           + "<![CDATA[ x & y ]]>" + saved.substring (endOfRootTag);
+    const auto utf16 = saved.replace ("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
 
-    for (const bool bigEndian : { false, true })
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "Kick annotated", juce::MemoryBlock (annotated.toRawUTF8(), annotated.getNumBytesAsUTF8()) },
+        { "Kick UTF-16LE", Utf16Text::encode (utf16, false) },
+        { "Kick UTF-16BE", Utf16Text::encode (utf16, true) },
+    };
+
+    for (const auto& c : cases)
     {
-        const auto name = juce::String (bigEndian ? "Kick UTF-16BE" : "Kick UTF-16LE");
-        const auto bytes = Utf16Text::encode (text, bigEndian);
-        ASSERT_TRUE (user.getChildFile (name + ".qvpreset").replaceWithData (bytes.getData(), bytes.getSize()));
+        const juce::String name (c.name);
+        ASSERT_TRUE (user.getChildFile (name + ".qvpreset").replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
         PelloryProcessor q;
         ASSERT_TRUE (q.loadPreset (name)) << name;
