@@ -351,28 +351,10 @@ namespace
                 k += 2;
             }
 
-            if (c < 0x80)
-            {
-                utf8 += (char) c;
-            }
-            else if (c < 0x800)
-            {
-                utf8 += (char) (0xc0 | (c >> 6));
-                utf8 += (char) (0x80 | (c & 0x3f));
-            }
-            else if (c < 0x10000)
-            {
-                utf8 += (char) (0xe0 | (c >> 12));
-                utf8 += (char) (0x80 | ((c >> 6) & 0x3f));
-                utf8 += (char) (0x80 | (c & 0x3f));
-            }
-            else
-            {
-                utf8 += (char) (0xf0 | (c >> 18));
-                utf8 += (char) (0x80 | ((c >> 12) & 0x3f));
-                utf8 += (char) (0x80 | ((c >> 6) & 0x3f));
-                utf8 += (char) (0x80 | (c & 0x3f));
-            }
+            char encoded[4];
+            juce::CharPointer_UTF8 end (encoded);
+            end.write ((juce::juce_wchar) c);
+            utf8.append (encoded, (size_t) (end.getAddress() - encoded));
         }
 
         return true;
