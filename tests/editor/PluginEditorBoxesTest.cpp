@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFolders.h"
+#include "tests/support/ProcessorRig.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -499,11 +500,6 @@ TEST (PluginEditorBoxes, AFolderIsOpenedWithItsPathAsOneArgumentAndNoShell)
 //==============================================================================
 namespace
 {
-    void runMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     /** The first component of a type below a parent, depth first. */
     template <typename Child>
     Child* findChild (juce::Component& parent)
@@ -541,9 +537,9 @@ namespace
 
             // Until the window has the keyboard focus, the framework closes a call-out box at once.
             for (int i = 0; i < 60 && ! host.hasKeyboardFocus (true); ++i)
-                runMessages (50);
+                ProcessorRig::settle (50);
 
-            runMessages (100);
+            ProcessorRig::settle (100);
         }
 
         ~ShownWindow()
@@ -552,7 +548,7 @@ namespace
             host.removeChildComponent (editor.get());
             processor.editorBeingDeleted (editor.get());
             editor.reset();
-            runMessages (100);
+            ProcessorRig::settle (100);
         }
 
         static bool hasDisplay()
@@ -581,7 +577,7 @@ namespace
         juce::CallOutBox* open (juce::Button& save)
         {
             save.onClick();
-            runMessages (100);
+            ProcessorRig::settle (100);
             return saveBox();
         }
 
@@ -593,7 +589,7 @@ namespace
             ASSERT_NE (peer, nullptr);
             const auto screen = c.localPointToGlobal (local);
             juce::Desktop::setMousePosition (screen);
-            runMessages (20);
+            ProcessorRig::settle (20);
 
             const auto within = (screen - peer->getBounds().getPosition()).toFloat();
             const auto now = juce::Time::currentTimeMillis();
@@ -601,7 +597,7 @@ namespace
             peer->handleMouseEvent (mouse, within, juce::ModifierKeys(), 0.0f, 0.0f, now);
             peer->handleMouseEvent (mouse, within, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now + 1);
             peer->handleMouseEvent (mouse, within, juce::ModifierKeys(), 0.0f, 0.0f, now + 2);
-            runMessages (100);
+            ProcessorRig::settle (100);
         }
 
         /** Keys typed while a component has the keyboard focus. */
@@ -614,7 +610,7 @@ namespace
             for (const auto& key : keys)
                 peer->handleKeyPress (key);
 
-            runMessages (100);
+            ProcessorRig::settle (100);
         }
 
         /** The key presses that type a text. */
@@ -682,7 +678,7 @@ TEST (PluginEditorBoxesOnScreen, TheSavePanelsOpenInsideTheWindowAtItsScaleBesid
             << bounds.toString() << " beside " << target.toString();
 
         box->dismiss();
-        runMessages (100);
+        ProcessorRig::settle (100);
         EXPECT_EQ (w.saveBox(), nullptr);
     }
 
