@@ -46,6 +46,35 @@ static void BM_ShapeFromStoredForm (benchmark::State& state)
 }
 BENCHMARK (BM_ShapeFromStoredForm)->Arg (60)->Arg (600)->Unit (benchmark::kMillisecond);
 
+/** A stored shape whose last quarter is cycles with a strong third harmonic: the cleaning drops
+    them one at a time, each time against the median of the rows before. */
+static void BM_ShapeFromStoredFormWithRaggedEnd (benchmark::State& state)
+{
+    const auto cycles = (int) state.range (0);
+    OscShape shape;
+
+    for (int c = 0; c < cycles; ++c)
+    {
+        shape.cycleTimes.push_back (0.01f * (float) c);
+        const bool ragged = c >= cycles * 3 / 4;
+
+        for (int k = 0; k < OscShape::rowSize; ++k)
+        {
+            const auto w = juce::MathConstants<double>::twoPi * k / OscShape::cycleSize;
+            shape.table.push_back (ragged ? (float) (0.7 * std::sin (w) + 0.233 * std::sin (3.0 * w)) : (float) std::sin (w));
+        }
+    }
+
+    const auto text = shape.toStoredForm();
+
+    for (auto _ : state)
+    {
+        OscShape out;
+        benchmark::DoNotOptimize (OscShape::fromStoredForm (text, {}, out));
+    }
+}
+BENCHMARK (BM_ShapeFromStoredFormWithRaggedEnd)->Arg (400)->Arg (4000)->Unit (benchmark::kMillisecond);
+
 static void BM_CreateStateXmlWithAllKnobCurves (benchmark::State& state)
 {
     PelloryProcessor processor;

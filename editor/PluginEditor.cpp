@@ -263,8 +263,8 @@ void PelloryEditor::openRegionBox (int index)
                          72, 20);
 
     const auto& boundary = regionBoundaries[index];
-    const auto hz = (double) processor.parameters.state.getProperty (boundary.property, boundary.defaultHz);
-    regionBox.setText (juce::String (juce::roundToInt (hz)) + " Hz", juce::dontSendNotification);
+    const auto hz = PelloryProcessor::regionThreshold (processor.parameters.state, boundary.property, (float) boundary.defaultHz);
+    regionBox.setText (juce::String (juce::roundToInt (juce::jlimit (-1.0e9f, 1.0e9f, hz))) + " Hz", juce::dontSendNotification);
 
     regionBox.setVisible (true);
     regionBox.toFront (false);

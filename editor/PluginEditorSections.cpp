@@ -4,6 +4,7 @@
 #include "editor/EditorSettings.h"
 #include "editor/HelpTexts.h"
 #include "editor/PluginEditor.h"
+#include "engine/StoredNumber.h"
 #include "editor/Theme.h"
 #include "processor/PluginProcessor.h"
 
@@ -191,7 +192,7 @@ void PelloryEditor::buildPanels (const EditorSettings::Startup& startup)
 
     addChildComponent (drawNotice);
     drawNotice.okButton.onClick = [this] { dismissDrawNotice(); };
-    drawNoticeOff = ((int) processor.parameters.state.getProperty ("drawNoticeOff", 0) == 1);
+    drawNoticeOff = StoredNumber::readInt (processor.parameters.state.getProperty ("drawNoticeOff"), 0) == 1;
 
     addChildComponent (initConfirm);
     initConfirm.message.setText ("INIT starts a clean kick.\nEverything is reset, including the undo history. Continue?",

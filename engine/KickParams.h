@@ -12,6 +12,9 @@
 */
 struct KickParams
 {
+    /** The longest kick the length knob sets, in ms. */
+    static constexpr float longestLengthMs = 3000.0f;
+
     float length = 600.0f;        ///< kick length in ms
     float pitchOffset = 0.0f;     ///< semitones
     bool keytrack = false;

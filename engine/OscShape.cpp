@@ -158,26 +158,69 @@ void OscShape::dropUnreliableTail()
         }
     }
 
+    // Each row's fundamental is worked out once however many cycles go: a long shape whose end
+    // goes cycle by cycle would otherwise cost time in the square of its length.
+    std::vector<Fundamental> fundamentals (n);
+    std::vector<bool> known (n, false);
+
+    const auto fundamentalAt = [&] (size_t r) -> const Fundamental&
+    {
+        if (! known[r])
+        {
+            fundamentals[r] = fundamentalOf (row (table, r));
+            known[r] = true;
+        }
+
+        return fundamentals[r];
+    };
+
+    // The residual ratios of rows n/2 .. n-2 in ascending order. As n only falls, both ends of
+    // that window move down: rows leave at the top and enter at the bottom.
+    std::vector<float> window;
+    size_t windowLow = 0, windowHigh = 0; // rows windowLow .. windowHigh - 1 are in it
+    bool windowFilled = false;
+
+    const auto medianResidual = [&] (size_t cycles)
+    {
+        const auto low = cycles / 2, high = cycles - 1;
+
+        if (! windowFilled)
+        {
+            for (auto r = low; r < high; ++r)
+                window.push_back (fundamentalAt (r).residualDb);
+
+            std::sort (window.begin(), window.end());
+            windowLow = low;
+            windowHigh = high;
+            windowFilled = true;
+        }
+
+        for (; windowHigh > high; --windowHigh)
+            window.erase (std::lower_bound (window.begin(), window.end(), fundamentalAt (windowHigh - 1).residualDb));
+
+        while (windowLow > low)
+        {
+            const auto value = fundamentalAt (--windowLow).residualDb;
+            window.insert (std::upper_bound (window.begin(), window.end(), value), value);
+        }
+
+        return window[window.size() / 2];
+    };
+
     // A ragged end, one cycle at a time.
     while (n >= 3)
     {
         const auto* last = row (table, n - 1);
         const auto* prev = row (table, n - 2);
-        const auto fl = fundamentalOf (last);
-        const auto fp = fundamentalOf (prev);
+        const auto fl = fundamentalAt (n - 1);
+        const auto fp = fundamentalAt (n - 2);
 
-        auto residualTooHigh = [&]
+        const auto residualTooHigh = [&]
         {
             if (n < 5 || fl.amp >= 0.85f || fl.residualDb <= -15.0f)
                 return false;
 
-            std::vector<float> residuals;
-
-            for (auto r = n / 2; r <= n - 2; ++r)
-                residuals.push_back (fundamentalOf (row (table, r)).residualDb);
-
-            std::sort (residuals.begin(), residuals.end());
-            return fl.residualDb > residuals[residuals.size() / 2] + 6.0f;
+            return fl.residualDb > medianResidual (n) + 6.0f;
         };
 
         const auto drop = phaseDistance (fl.phase, fp.phase) > 0.5f

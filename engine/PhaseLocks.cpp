@@ -3,10 +3,26 @@
 
 #include "engine/Envelope.h"
 #include "engine/EnvelopeCursor.h"
+#include "engine/KickParams.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+namespace
+{
+    /** The time up to which a lock is integrated. Shortening the kick leaves pitch points beyond
+        its end at their absolute times, so a point can lie as far out as the end of the longest
+        kick (give or take the rounding of the rescaling, hence the margin), never further. A
+        stored time beyond that, up to the float maximum, counts as lying there: the integration
+        never runs over more samples than the longest kick has. */
+    float lockTime (float t, float lengthSeconds) noexcept
+    {
+        const double longest = KickParams::longestLengthMs * 0.001 * 1.001;
+        const auto latest = (float) std::max (1.0, longest / std::max ((double) lengthSeconds, 0.01));
+        return std::min (t, latest);
+    }
+}
 
 void Envelope::computePhaseLocks (float lengthSeconds, double sampleRate,
                                   std::vector<LockSpan>& spans, std::vector<float>* phases) const
@@ -23,18 +39,17 @@ void Envelope::computePhaseLocks (float lengthSeconds, double sampleRate,
 
     for (const auto& point : points)
     {
-        if (! point.lock || ! (point.t > previous))
+        const float t = lockTime (point.t, lengthSeconds);
+
+        if (! point.lock || ! (t > previous))
             continue;
 
         const auto first = (std::int64_t) std::ceil ((double) previous * samplesPerUnit);
-        const auto end = (std::int64_t) std::ceil ((double) point.t * samplesPerUnit);
+        const auto end = (std::int64_t) std::ceil ((double) t * samplesPerUnit);
         double sum = 0.0;
 
         for (auto k = first; k < end; ++k)
-        {
-            const auto t = (float) ((double) k / samplesPerUnit);
-            sum += (double) std::max (cursor.valueAt (t), 1.0f) / sampleRate;
-        }
+            sum += (double) std::max (cursor.valueAt ((float) ((double) k / samplesPerUnit)), 1.0f) / sampleRate;
 
         accumulated += sum;
         const double natural = accumulated - std::floor (accumulated);
@@ -46,12 +61,12 @@ void Envelope::computePhaseLocks (float lengthSeconds, double sampleRate,
         double correction = (double) point.lp - natural;
         correction -= std::round (correction);
 
-        const float seconds = (point.t - previous) * lengthSeconds;
+        const float seconds = (t - previous) * lengthSeconds;
         const double rate = correction / std::max ((double) seconds, 1.0e-4);
-        spans.push_back ({ previous, point.t, (float) rate });
+        spans.push_back ({ previous, t, (float) rate });
 
         accumulated += correction;
-        previous = point.t;
+        previous = t;
     }
 }
 
@@ -74,8 +89,9 @@ void Envelope::capturePhaseLock (int index, float lengthSeconds, double sampleRa
     for (std::size_t i = 0; i < points.size(); ++i)
     {
         const auto& point = points[i];
+        const float t = lockTime (point.t, lengthSeconds);
 
-        if (! point.lock || ! (point.t > previous))
+        if (! point.lock || ! (t > previous))
             continue;
 
         if ((int) i == index)
@@ -87,6 +103,6 @@ void Envelope::capturePhaseLock (int index, float lengthSeconds, double sampleRa
         }
 
         ++counted;
-        previous = point.t;
+        previous = t;
     }
 }

@@ -61,6 +61,17 @@ double StoredNumber::read (const juce::var& value, double fallback) noexcept
     return fallback;
 }
 
+int StoredNumber::readInt (const juce::var& value, int fallback, int lowest, int highest) noexcept
+{
+    const auto number = read (value, std::numeric_limits<double>::quiet_NaN());
+
+    if (std::isnan (number))
+        return fallback;
+
+    // Limited as a double first: only then is the conversion defined.
+    return (int) std::trunc (juce::jlimit ((double) lowest, (double) highest, number));
+}
+
 bool StoredNumber::hasLongExponent (const juce::String& text) noexcept
 {
     const char* p = text.toRawUTF8();

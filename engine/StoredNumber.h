@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 /** Numbers read from stored text (state documents, presets), safely.
 
     The framework's own text-to-number reader overflows a signed integer on an exponent with
@@ -21,6 +23,12 @@ struct StoredNumber
         as they are, and anything else (nothing, an object, an array, binary data) reads as
         fallback. */
     static double read (const juce::var& value, double fallback = 0.0) noexcept;
+
+    /** A stored value as an int: read() truncated toward zero and limited to lowest..highest;
+        fallback when the value is missing or not a number (NaN). The framework's own conversion
+        of a stored double that does not fit an int is undefined; this one never is. */
+    static int readInt (const juce::var& value, int fallback,
+                        int lowest = std::numeric_limits<int>::min(), int highest = std::numeric_limits<int>::max()) noexcept;
 
     /** True when the text starts as a number with an exponent of more than six digits
         ("1e999999999999", "-2.5E+0000001"): the framework's reader must never see such text. */

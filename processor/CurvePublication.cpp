@@ -6,6 +6,7 @@
 // and publishes them again.
 
 #include "processor/PluginProcessor.h"
+#include "engine/StoredNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,12 @@ void PelloryProcessor::limitToRanges (EnvelopeSet& set)
         limitToRange (curve, 0.0f, 1.0f);
 }
 
+float PelloryProcessor::regionThreshold (const juce::ValueTree& state, const juce::Identifier& property, float defaultHz)
+{
+    const auto hz = (float) StoredNumber::read (state.getProperty (property), (double) defaultHz);
+    return std::isfinite (hz) ? hz : defaultHz;
+}
+
 void PelloryProcessor::setEnvelopes (EnvelopeSet set)
 {
     // The last guard before the audio thread: whatever made the set, the engine never plays a
@@ -89,9 +96,9 @@ void PelloryProcessor::setEnvelopes (EnvelopeSet set)
     const auto lengthMs = readParams().length;
     const auto& state = parameters.state;
 
-    set.hzAttack = (float) (double) state.getProperty ("hzAttack", 4000.0);
-    set.hzPunch = (float) (double) state.getProperty ("hzPunch", 262.0);
-    set.hzBody = (float) (double) state.getProperty ("hzBody", 65.0);
+    set.hzAttack = regionThreshold (state, "hzAttack", 4000.0f);
+    set.hzPunch = regionThreshold (state, "hzPunch", 262.0f);
+    set.hzBody = regionThreshold (state, "hzBody", 65.0f);
 
     set.pitch.computePhaseLocks (std::max (lengthMs * 0.001f, 0.01f), hostSampleRate, set.lockSpans, nullptr);
 
@@ -310,11 +317,13 @@ void PelloryProcessor::refreshStateCache()
                                   kFxSerial ("fxSerial"), kClickSoft ("clickSoft"), kImportChoice ("importChoice");
 
     const auto& state = parameters.state;
-    const auto readInt = [&state] (const juce::Identifier& id, int fallback) { return (int) state.getProperty (id, fallback); };
+    const auto readInt = [&state] (const juce::Identifier& id, int fallback) { return StoredNumber::readInt (state.getProperty (id), fallback); };
 
-    stateCache.driveScale.store ((float) (double) state.getProperty (kDriveScale, 1.0));
+    // The drive factor scales a drive of 0..1 and stays within that; the home key is a MIDI note.
+    const auto driveScale = (float) StoredNumber::read (state.getProperty (kDriveScale), 1.0);
+    stateCache.driveScale.store (std::isnan (driveScale) ? 1.0f : juce::jlimit (0.0f, 1.0f, driveScale));
     stateCache.shapeTilt.store (readInt (kShapeTilt, 0));
-    stateCache.keyHome.store (readInt (kKeyHome, 36));
+    stateCache.keyHome.store (StoredNumber::readInt (state.getProperty (kKeyHome), 36, 0, 127));
     stateCache.kickFilter.store (readInt (kKickFilter, 0));
     stateCache.driveSoft.store (readInt (kDriveSoft, 0));
     stateCache.softRetrigger.store (readInt (kSoftRetrigger, 1));

@@ -6,6 +6,7 @@
 // A successful import records one undo step holding the whole previous kick.
 
 #include "processor/PluginProcessor.h"
+#include "engine/StoredNumber.h"
 
 #include <cmath>
 
@@ -315,7 +316,8 @@ SampleAnalysis::Settings PelloryProcessor::analysisSettings() const
     if (const auto* split = parameters.getRawParameterValue ("importSplit"))
         settings.splitHz = split->load();
 
-    settings.mode = (int) parameters.state.getProperty (importModeId, 0);
+    const int mode = StoredNumber::readInt (parameters.state.getProperty (importModeId), 0);
+    settings.mode = mode >= 0 && mode <= 2 ? mode : 0; // the analysis knows modes 0 to 2
     settings.synthesis = stateCache.importChoice.load() == choiceSynthesis;
     return settings;
 }

@@ -1,4 +1,5 @@
 #include "processor/ParameterLayout.h"
+#include "engine/KickParams.h"
 
 #include <cmath>
 #include <limits>
@@ -149,7 +150,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::create()
     const juce::StringArray slopes { "12 dB", "18 dB", "24 dB", "30 dB", "36 dB" };
     const auto meta = juce::AudioParameterChoiceAttributes().withMeta (true);
 
-    makeFloat ("length", "Length", { 50.0f, 3000.0f, 0.0f, skewForCentre (50.0f, 3000.0f, 500.0f) }, 600.0f, "ms");
+    makeFloat ("length", "Length", { 50.0f, KickParams::longestLengthMs, 0.0f, skewForCentre (50.0f, KickParams::longestLengthMs, 500.0f) },
+               600.0f, "ms");
     makeFloat ("pitchOffset", "Pitch Offset", linear (-24.0f, 24.0f, 0.01f), 0.0f, "st");
     makeBool ("keytrack", "Keytrack", false);
     makeFloat ("velocity", "Velocity Amt", linear (0.0f, 1.0f), 0.5f, {});

@@ -133,6 +133,10 @@ public:
         on the knob curves. Values inside their range are left exactly as they are. */
     static void limitToRanges (EnvelopeSet& set);
 
+    /** A region threshold in Hz as the state holds it (hzAttack, hzPunch or hzBody): the stored
+        number, or defaultHz when there is none or it is not finite. */
+    static float regionThreshold (const juce::ValueTree& state, const juce::Identifier& property, float defaultHz);
+
     /** Publishes a curve set to the audio thread and to every reader, the only way curves are
         published. Limits it to its ranges (limitToRanges) and completes it (region thresholds from the state, lock spans for the
         current length at hostSampleRate, key-tracking start, knob-curve flags), swaps it in under

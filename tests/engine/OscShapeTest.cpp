@@ -87,6 +87,17 @@ TEST (OscShape, PhaseDistanceWrapsAroundTheCircle)
         EXPECT_NEAR (OscShape::phaseDistance (a, b), d, 1.0e-6f) << a << " " << b;
 }
 
+namespace
+{
+    /** clean cycles, then ragged ones: a weaker fundamental with an unexplained third harmonic. */
+    std::vector<Wave> cleanThenRagged (int clean, int ragged)
+    {
+        std::vector<Wave> waves ((size_t) clean, sine (1.0, 1.0));
+        waves.insert (waves.end(), (size_t) ragged, sine (0.7, 1.0, 0.233, 3));
+        return waves;
+    }
+}
+
 TEST (OscShape, DropUnreliableTailKeepsTrustworthyCycles)
 {
     const auto good = sine (1.0, 1.0);
@@ -108,6 +119,8 @@ TEST (OscShape, DropUnreliableTailKeepsTrustworthyCycles)
         { "an unexplained residual at the end goes", { good, good, good, good, good, sine (0.8, 1.0, 0.35, 3) }, 5 },
         { "...but only from five cycles on", { good, good, good, sine (0.8, 1.0, 0.35, 3) }, 4 },
         { "a last cycle at less than half the level goes", { good, good, good, sine (0.45, 1.0, 0.0) }, 3 },
+        { "a ragged end goes cycle by cycle", cleanThenRagged (30, 10), 30 },
+        { "...unless ragged cycles hold the median of the later half", cleanThenRagged (22, 18), 40 },
     };
 
     for (const auto& c : cases)

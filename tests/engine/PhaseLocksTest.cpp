@@ -22,8 +22,13 @@ namespace
         float previous = 0.0f;
         double accumulated = 0.0;
 
-        for (const auto& p : pitch.points)
+        // A point lies no further out than the end of the longest kick (3 s, and a margin).
+        const auto latest = (float) std::max (1.0, 3.003 / (double) lengthSeconds);
+
+        for (auto p : pitch.points)
         {
+            p.t = std::min (p.t, latest);
+
             if (! p.lock || ! (p.t > previous))
                 continue;
 
@@ -150,6 +155,53 @@ TEST (PhaseLocks, LocksThatDoNotCount)
             EXPECT_EQ (spans[i].t1, c.expectedEnds[i]) << c.label;
             EXPECT_LE (std::abs (spans[i].rate) * (spans[i].t1 - spans[i].t0) * 0.5f, 0.5f + 1.0e-5f) << c.label;
         }
+    }
+}
+
+TEST (PhaseLocks, LocksPastTheEndOfTheLongestKickCountAsLyingThere)
+{
+    // Shortening a 3 s kick to 0.5 s leaves its points up to t = 6; one stored further out
+    // (a damaged or crafted document) is worked out as if it lay at the longest kick's end.
+    const auto latest = 3.0f / 0.5f;
+
+    struct Case
+    {
+        const char* label;
+        std::vector<float> lockTimes;
+        std::vector<float> expectedEnds;
+    };
+
+    const Case cases[] = {
+        { "a lock left past the end by shortening", { 0.2f, 5.9f }, { 0.2f, 5.9f } },
+        { "a lock far past the end", { 0.2f, 1.0e7f }, { 0.2f, latest } },
+        { "locks beyond 2^63 samples and near the float maximum", { 0.2f, 5.0e17f, 3.4e38f }, { 0.2f, latest } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto pitch = makeCurve (0, { { 0.0f, 100.0f } });
+
+        for (const auto t : c.lockTimes)
+            pitch.points.push_back (lockedPoint (t, 100.0f, 0.25f));
+
+        std::vector<LockSpan> spans;
+        std::vector<float> phases;
+        pitch.computePhaseLocks (0.5f, 48000.0, spans, &phases);
+
+        ASSERT_EQ (spans.size(), c.expectedEnds.size()) << c.label;
+
+        for (std::size_t i = 0; i < spans.size(); ++i)
+        {
+            EXPECT_NEAR (spans[i].t1, c.expectedEnds[i], c.expectedEnds[i] * 0.0011f) << c.label;
+            EXPECT_TRUE (std::isfinite (spans[i].rate) && std::isfinite (phases[i])) << c.label;
+        }
+
+        // Capturing the phase of the far point works out the same bounded stretch.
+        auto captured = pitch;
+        captured.points.back().lock = false;
+        captured.capturePhaseLock ((int) captured.points.size() - 1, 0.5f, 48000.0);
+        EXPECT_TRUE (captured.points.back().lock) << c.label;
+        EXPECT_TRUE (captured.points.back().lp >= 0.0f && captured.points.back().lp < 1.0f) << c.label;
     }
 }
 

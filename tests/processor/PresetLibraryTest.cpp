@@ -464,6 +464,106 @@ TEST_F (PresetOperations, HandEditedPresetFilesLoadTheSameKick)
     }
 }
 
+TEST_F (PresetOperations, DocumentsWithNumbersFarOutsideTheKickLoadAndPlay)
+{
+    // Each case edits the start-up kick's document: points added to its pitch curve, or
+    // numbers set on its root. "1e9999999" is beyond every float and double.
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> pitchPoints;
+        std::vector<std::pair<const char*, const char*>> rootAttributes;
+    };
+
+    const Case cases[] = {
+        { "a locked point far past the end", { R"(<pt t="1e7" v="50" c="0" lock="1" lp="0.3"/>)" }, {} },
+        { "locked points past 2^63 samples", { R"(<pt t="5e17" v="50" c="0" lock="1" lp="0.3"/>)",
+                                               R"(<pt t="6e17" v="40" c="0" lock="1" lp="0.6"/>)" }, {} },
+        { "a locked point near the float maximum", { R"(<pt t="3.4e38" v="50" c="0" lock="1" lp="0.7"/>)" }, {} },
+        { "a key-tracking point far past the end", { R"(<pt t="1e7" v="50" c="0" kf="1"/>)" }, { { "keytrack", "1" } } },
+        { "a key-tracking point near the float maximum", { R"(<pt t="3.4e38" v="50" c="0" kf="1"/>)" }, { { "keytrack", "1" } } },
+        { "region thresholds and cached numbers beyond every float",
+          {}, { { "hzAttack", "1e9999999" }, { "hzPunch", "-1e9999999" }, { "hzBody", "1e9999999" },
+                { "keyHome", "-1e9999999" }, { "driveScale", "1e9999999" }, { "shapeTilt", "1e9999999" },
+                { "importChoice", "-1e9999999" }, { "importMode", "1e9999999" } } },
+    };
+
+    PelloryProcessor reference;
+    ProcessorRig::setPlain (reference, "oscDrive", 0.5f);
+    const auto base = reference.createStateXml();
+    ASSERT_NE (base, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        auto xml = std::make_unique<juce::XmlElement> (*base);
+        auto* pitch = xml->getChildByName ("envelopes") != nullptr ? xml->getChildByName ("envelopes")->getChildByName ("pitch") : nullptr;
+        ASSERT_NE (pitch, nullptr);
+
+        for (const auto* point : c.pitchPoints)
+            pitch->addChildElement (juce::parseXML (point).release());
+
+        for (const auto& [attribute, value] : c.rootAttributes)
+        {
+            if (juce::String (attribute) == "keytrack")
+            {
+                for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+                    if (param->getStringAttribute ("id") == "keytrack")
+                        param->setAttribute ("value", value);
+            }
+            else
+            {
+                xml->setAttribute (attribute, value);
+            }
+        }
+
+        const auto name = juce::String ("Far ") + juce::String (&c - cases);
+        ASSERT_TRUE (user.getChildFile (name + ".qvpreset").replaceWithText (xml->toString()));
+        juce::MemoryBlock binary;
+        juce::AudioProcessor::copyXmlToBinary (*xml, binary);
+
+        for (const bool asPreset : { false, true })
+        {
+            SCOPED_TRACE (asPreset ? "loadPreset" : "setStateInformation");
+
+            PelloryProcessor p;
+            p.prepareToPlay (48000.0, 512);
+
+            if (asPreset)
+                ASSERT_TRUE (p.loadPreset (name));
+            else
+                p.setStateInformation (binary.getData(), (int) binary.getSize());
+
+            ProcessorRig::settle();
+
+            // No lock is worked out past the end of the longest kick.
+            const auto lengthMs = ProcessorRig::plain (p, "length");
+            const auto latest = KickParams::longestLengthMs / lengthMs * 1.002f;
+
+            for (const auto& span : p.getEnvelopes()->lockSpans)
+                EXPECT_LE (span.t1, latest);
+
+            const auto note = ProcessorRig::playNote (p, 40, 20000);
+            EXPECT_LT (ProcessorRig::peakOrInfinity (note), 100.0f);
+            EXPECT_GT (ProcessorRig::peakOrInfinity (note), 0.01f);
+
+            juce::AudioBuffer<float> preview;
+            EXPECT_LT (render (p, preview), 100.0f);
+
+            // What the plug-in saves afterwards loads as readily, as the same kick.
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+            PelloryProcessor q;
+            q.prepareToPlay (48000.0, 512);
+            q.setStateInformation (saved.getData(), (int) saved.getSize());
+            ProcessorRig::settle();
+            EXPECT_EQ (withoutScale (q), withoutScale (p));
+            EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::playNote (q, 40, 20000), note));
+        }
+    }
+}
+
 TEST_F (PresetOperations, AFailedSaveKeepsTheNameAndTheExistingPreset)
 {
     PelloryProcessor p;
