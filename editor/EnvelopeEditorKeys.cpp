@@ -8,7 +8,7 @@
 
 namespace
 {
-    /** The range of a typed pitch, in Hz of the curve. */
+    /** The range of a typed pitch, in Hz of sounding pitch: what the plot shows at any offset. */
     constexpr float typedLowestHz = 20.0f;
     constexpr float typedHighestHz = 4000.0f;
 
@@ -714,8 +714,13 @@ void EnvelopeEditor::applyTypedValue (const juce::String& text)
         auto& point = points[(size_t) j];
         const auto note = parseTypedPitch (s, point.v * k);
 
+        // The typed pitch is what sounds: it is held to the plot's range before the offset is
+        // taken out, so that at large offsets the curve holds values outside 20..4000 Hz.
         if (note >= 0.0f)
-            point.v = juce::jlimit (typedLowestHz, typedHighestHz, 440.0f * std::exp2 ((note - 69.0f) / 12.0f) / k);
+        {
+            const auto sounding = juce::jlimit (typedLowestHz, typedHighestHz, 440.0f * std::exp2 ((note - 69.0f) / 12.0f));
+            point.v = juce::jlimit (PelloryProcessor::lowestPitchHz, PelloryProcessor::highestPitchHz, sounding / k);
+        }
     }
 
     commit();

@@ -479,6 +479,40 @@ TEST (ScriptedActions, AScriptedKnobCurveIsSortedByTimeAndClampedToItsRanges)
     EXPECT_EQ (pitchAfter ("0:40,1:0.0625,2:0.25"), (std::vector<float> { 12000.0f, 6.25f, 12.5f }));
 }
 
+TEST (ScriptedActions, AScriptedTypedPitchSoundsAsTypedOnEveryPointAtLargePitchOffsets)
+{
+    struct Case
+    {
+        const char* offset;
+        const char* typed;
+        float soundingHz;
+    };
+
+    const Case cases[] = { { "24", "1,2:30 Hz", 30.0f }, { "24", "1,2:A0", 55.0f }, { "-24", "1,2:2000 Hz", 2000.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.offset) + " st, " + c.typed);
+        ScriptedWindow w;
+        auto set = *w.processor.getEnvelopes();
+        set.pitch.points = { { 0.0f, 300.0f }, { 0.1f, 100.0f }, { 0.2f, 60.0f }, { 0.5f, 50.0f } };
+        w.processor.setEnvelopes (set);
+        w.editor->envelopeEditor.refreshFromProcessor();
+        ScopedEnvironment pitch { "TOLVANE_PITCH", c.offset };
+        ScopedEnvironment typed { "TOLVANE_SETVALUE", c.typed };
+
+        ScriptedActions::onTimerTick (*w.editor, 2);
+
+        const float k = std::exp2 (w.plain ("pitchOffset") / 12.0f);
+        const auto& points = w.processor.getEnvelopes()->pitch.points;
+        ASSERT_EQ (points.size(), 4u);
+        EXPECT_NEAR (points[1].v * k, c.soundingHz, c.soundingHz * 0.0005f);
+        EXPECT_NEAR (points[2].v * k, c.soundingHz, c.soundingHz * 0.0005f);
+        EXPECT_EQ (points[0].v, 300.0f);
+        EXPECT_EQ (points[3].v, 50.0f);
+    }
+}
+
 TEST (ScriptedActions, DefaultOutputsGoToThePrivateTemporaryFolder)
 {
     ScriptedWindow w;

@@ -287,6 +287,65 @@ TEST_F (KeysFixture, TypedPitchSetsTheSoundingPitchWithOneUndoStep)
     }
 }
 
+TEST_F (KeysFixture, TypedPitchSoundsAsTypedAtEveryPitchOffset)
+{
+    // The plot shows 20..4000 Hz of sounding pitch at every offset; a typed pitch is held to that
+    // and stored before the offset, so at large offsets the curve holds values outside 20..4000.
+    struct Case
+    {
+        float pitchOffset;
+        const char* text;
+        float fromHz;     // the point's sounding pitch before typing (for notes without octave and cents)
+        float soundingHz;
+    };
+
+    const Case cases[] = {
+        { -24.0f, "2000 Hz", 440.0f, 2000.0f },
+        { -24.0f, "B6", 440.0f, hzOfNote (107.0f) },
+        { -24.0f, "-13 ct", 2000.0f, hzOfNote (94.87f) },   // 2000 Hz is MIDI 95.21
+        { -24.0f, "60", 440.0f, 60.0f },
+        { -24.0f, "10 Hz", 440.0f, 20.0f },                  // below the plot
+        { -24.0f, "9000 Hz", 440.0f, 4000.0f },              // above the plot: the curve's top, 16000 Hz
+        { -12.0f, "3000 Hz", 440.0f, 3000.0f },
+        { -12.0f, "+20", 3000.0f, hzOfNote (102.2f) },       // 3000 Hz is MIDI 102.23
+        { -12.0f, "A1", 440.0f, 110.0f },
+        { -12.0f, "C-1 -50", 440.0f, 20.0f },
+        { 0.0f, "F#1 +20", 440.0f, 93.57f },
+        { 0.0f, "72.7", 440.0f, 72.7f },
+        { 0.0f, "-5 cents", 110.0f, hzOfNote (44.95f) },
+        { 0.0f, "10 Hz", 440.0f, 20.0f },
+        { 0.0f, "20000 Hz", 440.0f, 4000.0f },
+        { 12.0f, "38.9", 440.0f, 38.9f },
+        { 12.0f, "D#0", 440.0f, hzOfNote (27.0f) },
+        { 12.0f, "-30 ct", 25.0f, hzOfNote (18.7f) },        // 25 Hz is MIDI 19.35
+        { 12.0f, "C6", 440.0f, hzOfNote (96.0f) },
+        { 12.0f, "6000", 440.0f, 4000.0f },
+        { 24.0f, "30 Hz", 440.0f, 30.0f },
+        { 24.0f, "A0", 440.0f, 55.0f },
+        { 24.0f, "A-1", 440.0f, 27.5f },
+        { 24.0f, "+20", 50.0f, hzOfNote (31.2f) },           // 50 Hz is MIDI 31.35
+        { 24.0f, "5000 Hz", 440.0f, 4000.0f },
+        { 24.0f, "10 Hz", 440.0f, 20.0f },                   // below the plot: the curve's bottom, 5 Hz
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pitchOffset) + " st, " + c.text);
+        ProcessorRig::setPlain (processor, "pitchOffset", c.pitchOffset);
+        const float k = std::exp2 (c.pitchOffset / 12.0f);
+        showCurve (Target::pitch, CurveFixtures::makeCurve (0, { { 0.0f, 300.0f }, { 0.3f, c.fromHz / k }, { 1.0f, 50.0f } }));
+
+        editor->openValueBox (1);
+        editor->valueBox.setText (c.text);
+        editor->valueBox.onReturnKey();
+
+        const auto stored = editor->env().points[1].v;
+        EXPECT_GE (stored, PelloryProcessor::lowestPitchHz);
+        EXPECT_LE (stored, PelloryProcessor::highestPitchHz);
+        EXPECT_NEAR (published().points[1].v * k, c.soundingHz, c.soundingHz * 0.0005f);
+    }
+}
+
 TEST_F (KeysFixture, UnreadablePitchShowsTheHelpTextAndChangesNothing)
 {
     const auto curve = CurveFixtures::makeCurve (0, { { 0.0f, 300.0f }, { 0.3f, 110.0f }, { 1.0f, 50.0f } });
