@@ -57,32 +57,62 @@ namespace
         return 10 + size + (hasFooter ? 10 : 0);
     }
 
-    /** Reads past the ID3v2 tags at the start of the stream, each by its declared size, and
-        returns how many of the first bytes after them were read already (into head). */
-    int skipId3v2Tags (juce::InputStream& input, unsigned char (&head)[10])
+    /** Reads past the ID3v2 tags at the start of the stream a block of in's size at a time,
+        skipping the part of a tag beyond the block by the tag's declared size. Every byte read
+        is added to bytesRead, and no block is read once that reaches maxBytesBeforeAudio.
+        Returns how many of the bytes after the tags are at the start of in. */
+    size_t skipId3v2Tags (juce::InputStream& input, std::vector<unsigned char>& in, size_t& bytesRead)
     {
+        constexpr size_t headerSize = 10;
+        size_t start = 0, end = 0; // the part of in not yet looked at
+
         for (;;)
         {
-            const auto numRead = input.read (head, (int) sizeof (head));
+            if (end - start < headerSize && bytesRead < Mpg123AudioFormat::maxBytesBeforeAudio)
+            {
+                std::memmove (in.data(), in.data() + start, end - start);
+                end -= start;
+                start = 0;
 
-            if (numRead < (int) sizeof (head))
-                return juce::jmax (0, numRead);
+                const auto numRead = input.read (in.data() + end, (int) (in.size() - end));
 
-            const auto rest = id3v2TagSize (head) - (juce::int64) sizeof (head);
+                if (numRead > 0)
+                {
+                    end += (size_t) numRead;
+                    bytesRead += (size_t) numRead;
+                }
+            }
 
-            if (rest < 0)
-                return numRead;
+            if (end - start < headerSize)
+                break;
+
+            const auto tagSize = (size_t) id3v2TagSize (in.data() + start);
+
+            if (tagSize == 0)
+                break;
+
+            if (tagSize <= end - start)
+            {
+                start += tagSize;
+                continue;
+            }
+
+            const auto rest = (juce::int64) (tagSize - (end - start));
+            start = end = 0;
 
             if (! input.setPosition (input.getPosition() + rest))
                 input.skipNextBytes (rest);
         }
+
+        std::memmove (in.data(), in.data() + start, end - start);
+        return end - start;
     }
 
     /** The stream's audio, decoded up to the cap. False when no frame decodes.
 
         Until it has found a first frame libmpg123 searches all the input it is given, to the
-        end of a file of any size: what it is given before any audio comes out is bounded by
-        maxBytesBeforeAudio, counted after the ID3v2 tags. */
+        end of a file of any size: what is read before any audio comes out, ID3v2 tags included,
+        is bounded by maxBytesBeforeAudio. */
     bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, double& rate)
     {
         const auto decoder = openFloatDecoder();
@@ -101,15 +131,9 @@ namespace
         bool inputEnded = false;
         size_t bytesBeforeAudio = 0;
 
-        unsigned char head[10];
-
-        if (const auto numRead = skipId3v2Tags (input, head); numRead > 0)
-        {
-            if (mpg123_feed (h, head, (size_t) numRead) != MPG123_OK)
+        if (const auto numAfterTags = skipId3v2Tags (input, in, bytesBeforeAudio); numAfterTags > 0)
+            if (mpg123_feed (h, in.data(), numAfterTags) != MPG123_OK)
                 return false;
-
-            bytesBeforeAudio = (size_t) numRead;
-        }
 
         for (;;)
         {

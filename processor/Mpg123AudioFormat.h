@@ -8,8 +8,9 @@
     samples as 32-bit floats, one or two channels; what follows is never decoded, and the input
     is read no further than the block that brought the last of it. Streams that change their
     rate or channel count stop at the change. ID3v2 tags at the start are skipped by their
-    declared size; when maxBytesBeforeAudio bytes after them bring no audio, the stream is
-    refused without being read any further. There is no writer.
+    declared size, read only as far as the blocks that hold their headers; when
+    maxBytesBeforeAudio bytes read, tags included, bring no audio, the stream is refused
+    without being read any further. There is no writer.
 */
 class Mpg123AudioFormat : public juce::AudioFormat
 {
@@ -17,8 +18,9 @@ public:
     /** The most audio a reader decodes. */
     static constexpr double maxSeconds = 4.0;
 
-    /** The most input read, after any ID3v2 tags, before audio comes out: far more than a
-        real stream needs to find its first frame. */
+    /** The most input read before audio comes out, ID3v2 tags included as far as they are
+        read (a tag's part skipped by its declared size is not): far more than a real stream
+        needs to find its first frame. */
     static constexpr size_t maxBytesBeforeAudio = 256 * 1024;
 
     Mpg123AudioFormat();

@@ -25,6 +25,31 @@ namespace
         return frames;
     }
 
+    /** An ID3v2 tag of the given major version holding bodySize bytes of padding, and a
+        footer when asked; its size fields are 7-bit bytes. */
+    juce::MemoryBlock id3v2Tag (int version, int bodySize, bool withFooter)
+    {
+        juce::MemoryOutputStream tag;
+        const auto writeHeader = [&tag, version, bodySize, withFooter] (const char* id)
+        {
+            tag.write (id, 3);
+            tag.writeByte ((char) version);
+            tag.writeByte (0);
+            tag.writeByte (withFooter ? 0x10 : 0);
+
+            for (const int shift : { 21, 14, 7, 0 })
+                tag.writeByte ((char) ((bodySize >> shift) & 0x7f));
+        };
+
+        writeHeader ("ID3");
+        tag.writeRepeatedByte (0, (size_t) bodySize);
+
+        if (withFooter)
+            writeHeader ("3DI");
+
+        return tag.getMemoryBlock();
+    }
+
     std::unique_ptr<juce::AudioFormatReader> readerFor (const void* data, size_t size)
     {
         Mpg123AudioFormat format;
@@ -37,11 +62,18 @@ namespace
         return readerFor (block.getData(), block.getSize());
     }
 
-    /** A file's stream that counts the bytes read from it; skips by position are not reads. */
+    /** What was read from a stream: bytes, and calls to read. Skips by position are not reads. */
+    struct Reads
+    {
+        juce::int64 bytes = 0;
+        int calls = 0;
+    };
+
+    /** A file's stream that counts what is read from it. */
     class CountingStream : public juce::InputStream
     {
     public:
-        CountingStream (const juce::File& file, juce::int64& bytesRead) : source (file), count (bytesRead) {}
+        CountingStream (const juce::File& file, Reads& counts) : source (file), reads (counts) {}
 
         juce::int64 getTotalLength() override { return source.getTotalLength(); }
         bool isExhausted() override { return source.isExhausted(); }
@@ -51,21 +83,22 @@ namespace
         int read (void* destBuffer, int maxBytesToRead) override
         {
             const auto numRead = source.read (destBuffer, maxBytesToRead);
-            count += juce::jmax (0, numRead);
+            reads.bytes += juce::jmax (0, numRead);
+            ++reads.calls;
             return numRead;
         }
 
     private:
         juce::FileInputStream source;
-        juce::int64& count;
+        Reads& reads;
     };
 
-    /** The reader for a file, and how many of its bytes were read to make it. */
-    std::unique_ptr<juce::AudioFormatReader> readerCounting (const juce::File& file, juce::int64& bytesRead)
+    /** The reader for a file, and what was read of it to make it. */
+    std::unique_ptr<juce::AudioFormatReader> readerCounting (const juce::File& file, Reads& reads)
     {
-        bytesRead = 0;
+        reads = {};
         Mpg123AudioFormat format;
-        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new CountingStream (file, bytesRead), true));
+        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new CountingStream (file, reads), true));
     }
 
     /** Every sample of the reader, which must be finite. */
@@ -193,11 +226,11 @@ TEST (Mpg123AudioFormat, GivesUpOnALargeFileWithoutFramesAfterABoundedPartOfIt)
             }
         }
 
-        juce::int64 bytesRead = 0;
-        EXPECT_EQ (readerCounting (file, bytesRead), nullptr) << c.label;
+        Reads reads;
+        EXPECT_EQ (readerCounting (file, reads), nullptr) << c.label;
 
         // The bound and at most one more block of input.
-        EXPECT_LE (bytesRead, (juce::int64) Mpg123AudioFormat::maxBytesBeforeAudio + 65536) << c.label;
+        EXPECT_LE (reads.bytes, (juce::int64) Mpg123AudioFormat::maxBytesBeforeAudio + 65536) << c.label;
         file.deleteFile();
     }
 }
@@ -230,22 +263,101 @@ TEST (Mpg123AudioFormat, SkipsALargeId3v2TagAndReadsNoFurtherThanTheCapNeeds)
     const auto taggedFile = folder.getChildFile ("tagged.mp3");
     ASSERT_TRUE (taggedFile.replaceWithData (tagged.getData(), tagged.getDataSize()));
 
-    juce::int64 bytesRead = 0;
-    const auto reader = readerCounting (taggedFile, bytesRead);
+    Reads reads;
+    const auto reader = readerCounting (taggedFile, reads);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->numChannels, 2u);
     EXPECT_GE (reader->lengthInSamples, 30 * 1152);
     expectFiniteSamples (*reader);
-    EXPECT_LT (bytesRead, tagSize) << "the tag is skipped, not read";
+    EXPECT_LT (reads.bytes, tagSize) << "the tag is skipped, not read";
 
     // A minute of frames: read up to the 4 s cap and at most one more block of input.
     const auto longFile = folder.getChildFile ("long.mp3");
     const auto minute = silentFrames (2300, false);
     ASSERT_TRUE (longFile.replaceWithData (minute.getData(), minute.getSize()));
 
-    const auto capped = readerCounting (longFile, bytesRead);
+    const auto capped = readerCounting (longFile, reads);
     ASSERT_NE (capped, nullptr);
     EXPECT_EQ (capped->lengthInSamples, 176400);
     const auto framesForCap = (176400 + 1151) / 1152;
-    EXPECT_LE (bytesRead, (framesForCap + 1) * 417 + 16384);
+    EXPECT_LE (reads.bytes, (framesForCap + 1) * 417 + 16384);
+}
+
+TEST (Mpg123AudioFormat, GivesUpOnALargeFileOfChainedId3v2TagsAfterABoundedPartOfItReadInBlocks)
+{
+    const auto folder = makeScratchFolder ("Mpg123AudioFormat/chained-tags");
+    const juce::ScopeGuard removeFolder { [folder] { folder.deleteRecursively(); } };
+    constexpr juce::int64 fileSize = 32 << 20;
+
+    struct Case { const char* label; juce::MemoryBlock tag; };
+    const Case cases[] {
+        { "empty headers", id3v2Tag (3, 0, false) },
+        { "small tags with footers", id3v2Tag (4, 20, true) },
+        { "tags larger than a block", id3v2Tag (3, 20000, false) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("kick.mp3");
+        {
+            juce::MemoryBlock chunk;
+
+            while (chunk.getSize() < (1 << 20))
+                chunk.append (c.tag.getData(), c.tag.getSize());
+
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+
+            while (out.getPosition() < fileSize)
+                ASSERT_TRUE (out.write (chunk.getData(), chunk.getSize()));
+        }
+
+        Reads reads;
+        EXPECT_EQ (readerCounting (file, reads), nullptr) << c.label;
+
+        // The bound and at most one more block of input, read a block at a time: the
+        // tags count as they are read.
+        EXPECT_LE (reads.bytes, (juce::int64) Mpg123AudioFormat::maxBytesBeforeAudio + 65536) << c.label;
+        EXPECT_LE (reads.calls, 64) << c.label;
+        file.deleteFile();
+    }
+}
+
+TEST (Mpg123AudioFormat, ReadsTheAudioBehindChainedId3v2Tags)
+{
+    const auto folder = makeScratchFolder ("Mpg123AudioFormat/tags-then-audio");
+    const juce::ScopeGuard removeFolder { [folder] { folder.deleteRecursively(); } };
+
+    struct Case { const char* label; std::vector<juce::MemoryBlock> tags; int repeats; };
+    const Case cases[] {
+        { "two small tags", { id3v2Tag (3, 1000, false), id3v2Tag (4, 200, true) }, 1 },
+        { "a small tag and a 3 MB one", { id3v2Tag (3, 500, false), id3v2Tag (4, 3 << 20, false) }, 1 },
+        { "tags across block edges", { id3v2Tag (3, 20, false) }, 600 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock stream;
+
+        for (int i = 0; i < c.repeats; ++i)
+            for (const auto& tag : c.tags)
+                stream.append (tag.getData(), tag.getSize());
+
+        const auto tagsSize = (juce::int64) stream.getSize();
+        const auto frames = silentFrames (40, true);
+        stream.append (frames.getData(), frames.getSize());
+
+        const auto file = folder.getChildFile ("kick.mp3");
+        ASSERT_TRUE (file.replaceWithData (stream.getData(), stream.getSize()));
+
+        Reads reads;
+        const auto reader = readerCounting (file, reads);
+        ASSERT_NE (reader, nullptr) << c.label;
+        EXPECT_EQ (reader->numChannels, 2u) << c.label;
+        EXPECT_GE (reader->lengthInSamples, 30 * 1152) << c.label;
+        expectFiniteSamples (*reader);
+
+        if (tagsSize > (1 << 20))
+            EXPECT_LT (reads.bytes, tagsSize) << c.label << ": the large tag is skipped, not read";
+    }
 }
