@@ -1,4 +1,5 @@
 #include "diagnostics/ScriptedActions.h"
+#include "engine/StoredNumber.h"
 #include "diagnostics/StateSelfTest.h"
 
 #include "diagnostics/DiagnosticFiles.h"
@@ -20,7 +21,7 @@ namespace
     constexpr int maxLengthSteps = 10000;
 
     /** The longest number at the start of a text (leading blanks skipped), 0 when none. */
-    float numberOf (const juce::String& text)  { return text.getFloatValue(); }
+    float numberOf (const juce::String& text)  { return (float) StoredNumber::parse (text); }
 
     int integerOf (const juce::String& text)   { return std::atoi (text.toRawUTF8()); }
 

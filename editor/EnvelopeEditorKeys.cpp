@@ -1,4 +1,5 @@
 #include "editor/EnvelopeEditor.h"
+#include "engine/StoredNumber.h"
 
 #include "analysis/CurveSimplify.h"
 #include "processor/PluginProcessor.h"
@@ -743,7 +744,7 @@ float EnvelopeEditor::parseTypedPitch (const juce::String& text, float currentHz
     }
 
     if (u[0] == '+' || u[0] == '-')
-        return checked (std::round (current) + (float) u.getDoubleValue() / 100.0f);
+        return checked (std::round (current) + (float) StoredNumber::parse (u) / 100.0f);
 
     u = u.replace ("DB", "C#").replace ("EB", "D#").replace ("GB", "F#").replace ("AB", "G#").replace ("BB", "A#");
 
@@ -765,12 +766,13 @@ float EnvelopeEditor::parseTypedPitch (const juce::String& text, float currentHz
     while (runLength < rest.length() && (rest[runLength] == '-' || juce::CharacterFunctions::isDigit (rest[runLength])))
         ++runLength;
 
-    const auto cents = (float) rest.substring (runLength).trim().getDoubleValue();
+    const auto cents = (float) StoredNumber::parse (rest.substring (runLength).trim());
 
     if (runLength > 0)
     {
-        const auto octave = rest.substring (0, runLength).getIntValue();
-        return checked ((float) (i + 12 * octave + 24) + cents / 100.0f);
+        // In floating point: a typed octave of any number of digits cannot overflow.
+        const auto octave = (float) StoredNumber::parse (rest.substring (0, runLength));
+        return checked ((float) i + 12.0f * octave + 24.0f + cents / 100.0f);
     }
 
     const auto r = std::round ((current - (float) i) / 12.0f);

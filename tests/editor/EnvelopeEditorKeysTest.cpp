@@ -326,6 +326,7 @@ TEST_F (KeysFixture, TypedPitchSoundsAsTypedAtEveryPitchOffset)
         { 24.0f, "+20", 50.0f, hzOfNote (31.2f) },           // 50 Hz is MIDI 31.35
         { 24.0f, "5000 Hz", 440.0f, 4000.0f },
         { 24.0f, "10 Hz", 440.0f, 20.0f },                   // below the plot: the curve's bottom, 5 Hz
+        { 0.0f, "C99999999999", 440.0f, 4000.0f },           // octaves beyond any int
     };
 
     for (const auto& c : cases)
@@ -350,7 +351,7 @@ TEST_F (KeysFixture, UnreadablePitchShowsTheHelpTextAndChangesNothing)
 {
     const auto curve = CurveFixtures::makeCurve (0, { { 0.0f, 300.0f }, { 0.3f, 110.0f }, { 1.0f, 50.0f } });
 
-    for (const auto* text : { "H", "xyz", "C-3" })
+    for (const auto* text : { "H", "xyz", "C-3", "C-99999999999", "C3 1e999999999", "+1e999999999" })
     {
         showCurve (Target::pitch, curve);
         editor->valueBoxPoint = 1;
