@@ -1,4 +1,4 @@
-// A curve node of a state document, through the tree a restore builds.
+// A curve node of a state document, through the tree a restore builds, then published.
 #include "fuzz/FuzzSupport.h"
 #include "engine/Envelope.h"
 #include "processor/StateRestore.h"
@@ -28,6 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         for (int i = 0; i <= 64; ++i)
             (void) curve.valueAt ((float) i / 64.0f);
+
+        // Published as the pitch curve, or as a knob curve: the phase locks, regions and
+        // key-tracking start the publication works out from it, and the kick it plays.
+        auto& p = FuzzSupport::processor();
+        auto set = *p.getEnvelopes();
+
+        if (kind == 0)
+            set.pitch = curve;
+        else
+            set.curves[(size_t) (size % (std::size_t) Curve::numSlots)] = curve;
+
+        p.setEnvelopes (set);
+        FuzzSupport::requireSoundPublication (p);
+        FuzzSupport::requireFinitePreview (p);
     }
 
     return 0;

@@ -78,3 +78,25 @@ void FuzzSupport::requireFinitePreview (PelloryProcessor& p)
     p.renderPreview (render, 36);
     requireFinite (render);
 }
+
+void FuzzSupport::requireSoundPublication (PelloryProcessor& p)
+{
+    const auto set = p.getEnvelopes();
+    require (set != nullptr);
+
+    const auto lengthSeconds = p.readParams().lengthSeconds();
+    const auto latest = std::max (1.0f, KickParams::longestLengthMs * 0.001f / lengthSeconds) * 1.002f;
+    float previousEnd = 0.0f;
+
+    for (const auto& span : set->lockSpans)
+    {
+        require (std::isfinite (span.rate) && span.t0 == previousEnd && span.t1 > span.t0 && span.t1 <= latest);
+        previousEnd = span.t1;
+    }
+
+    const auto regions = set->regions();
+    require (0.0f <= regions.attackEnd && regions.attackEnd <= regions.punchEnd
+             && regions.punchEnd <= regions.bodyEnd && regions.bodyEnd <= 1.0f);
+    require (std::isfinite (set->kfTime) && std::isfinite (set->hzAttack)
+             && std::isfinite (set->hzPunch) && std::isfinite (set->hzBody));
+}

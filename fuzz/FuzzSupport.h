@@ -30,6 +30,12 @@ namespace FuzzSupport
         sample is not finite: whatever a reader accepted must still give a playable kick. */
     void requireFinitePreview (PelloryProcessor& p);
 
+    /** Stops the run when what the publication worked out for the processor's curves is not
+        sound: a lock span that is not finite or lies past the end of the longest kick, region
+        borders outside the kick or out of order, a key-tracking start or region threshold that is
+        not finite. */
+    void requireSoundPublication (PelloryProcessor& p);
+
     /** Stops the run (a finding) when the condition is false. */
     inline void require (bool condition)
     {

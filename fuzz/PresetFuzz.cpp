@@ -12,7 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto xml = PresetLibrary::readPreset ("Input", folder, folder.getChildFile ("missing"));
 
     if (xml != nullptr && StateRestore::isStateRoot (*xml))
-        FuzzSupport::processor().applyStateXml (*xml);
+    {
+        auto& p = FuzzSupport::processor();
+        p.applyStateXml (*xml);
+        FuzzSupport::requireSoundPublication (p);
+        FuzzSupport::requireFinitePreview (p);
+    }
 
     return 0;
 }

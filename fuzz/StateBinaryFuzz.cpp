@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto& p = FuzzSupport::processor();
     p.setStateInformation (data, (int) size);
 
+    FuzzSupport::requireSoundPublication (p);
     FuzzSupport::requireFinitePreview (p);
 
     return 0;

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (auto* param : p.getParameters())
         FuzzSupport::require (std::isfinite (param->getValue()));
 
+    FuzzSupport::requireSoundPublication (p);
     FuzzSupport::requireFinitePreview (p);
 
     return 0;
