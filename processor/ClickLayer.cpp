@@ -32,6 +32,245 @@ namespace
 
         return key;
     }
+
+    //==============================================================================
+    /** The bytes of the scratch buffer through which JUCE's WAV and AIFF readers copy frames. A
+        frame wider than this is never read: each pass of their loop reads 0 frames, for good. */
+    constexpr int pcmReaderScratchBytes = 480 * 3 * 4;
+
+    /** The channel limit keeps every frame that a sample size of at most 64 bits makes within
+        the readers' scratch buffer. */
+    static_assert (ClickLayer::maxFileChannels * 64 / 8 <= (unsigned int) pcmReaderScratchBytes);
+
+    /** A chunk name as JUCE's WAV and AIFF readers compare them (four characters read as a
+        little-endian int). */
+    constexpr int chunkTag (const char (&name)[5])
+    {
+        return (int) ((juce::uint32) (juce::uint8) name[0] | ((juce::uint32) (juce::uint8) name[1] << 8)
+                      | ((juce::uint32) (juce::uint8) name[2] << 16) | ((juce::uint32) (juce::uint8) name[3] << 24));
+    }
+
+    /** Where a WAV or AIFF file keeps its audio, found by walking its chunks as JUCE's readers
+        walk them: the same chunks are met, and the walk stops where theirs does. */
+    struct PcmLayout
+    {
+        enum class Container { other, wav, aiff };
+
+        Container container = Container::other;
+
+        /** An "adtl" list runs past the end of the file. The WAV reader steps through such a
+            list eight bytes a time up to the end its header claims, on past the end of the file:
+            some 500 million steps for a list claiming 4 GB. */
+        bool overrunsFile = false;
+
+        /** The first byte of the audio; -1 without a data chunk. */
+        juce::int64 audioStart = -1;
+    };
+
+    bool isKnownWavChunk (int type)
+    {
+        for (const auto known : { chunkTag ("fmt "), chunkTag ("data"), chunkTag ("bext"), chunkTag ("smpl"),
+                                  chunkTag ("inst"), chunkTag ("INST"), chunkTag ("cue "), chunkTag ("axml"),
+                                  chunkTag ("iXML"), chunkTag ("LIST"), chunkTag ("acid"), chunkTag ("Trkn") })
+            if (type == known)
+                return true;
+
+        return false;
+    }
+
+    bool isKnownAiffChunk (int type)
+    {
+        for (const auto known : { chunkTag ("FVER"), chunkTag ("COMM"), chunkTag ("SSND"), chunkTag ("MARK"),
+                                  chunkTag ("COMT"), chunkTag ("INST"), chunkTag ("basc"), chunkTag ("cate") })
+            if (type == known)
+                return true;
+
+        return false;
+    }
+
+    PcmLayout walkWav (juce::InputStream& in, juce::int64 fileSize)
+    {
+        PcmLayout layout;
+        const auto first = in.readInt();
+        const bool isRf64 = first == chunkTag ("RF64");
+        juce::uint64 end = 0;
+        juce::int64 rf64DataBytes = 0;
+
+        if (first == chunkTag ("RIFF"))
+            end = (juce::uint64) (juce::uint32) in.readInt() + 8;
+        else if (isRf64)
+            in.skipNextBytes (4);
+        else
+            return layout;
+
+        if (in.readInt() != chunkTag ("WAVE"))
+            return layout;
+
+        layout.container = PcmLayout::Container::wav;
+
+        if (isRf64)
+        {
+            if (in.readInt() != chunkTag ("ds64"))
+                return layout;
+
+            const auto length = (juce::uint32) in.readInt();
+
+            if (length < 28)
+                return layout;
+
+            const auto chunkEnd = in.getPosition() + length + (length & 1);
+            end = (juce::uint64) in.readInt64() + 8;
+            rf64DataBytes = in.readInt64();
+            in.setPosition (chunkEnd);
+        }
+
+        while ((juce::uint64) in.getPosition() < end && in.getPosition() < fileSize)
+        {
+            const auto type = in.readInt();
+            const auto length = (juce::uint32) in.readInt();
+            const auto body = in.getPosition();
+            auto chunkEnd = body + length + (length & 1);
+
+            if (type == chunkTag ("data"))
+            {
+                layout.audioStart = body;
+
+                if (isRf64 && rf64DataBytes > 0)
+                    chunkEnd = body + rf64DataBytes + (rf64DataBytes & 1);
+            }
+            else if (type == chunkTag ("LIST"))
+            {
+                if (in.readInt() == chunkTag ("adtl") && body + length > fileSize)
+                    layout.overrunsFile = true;
+            }
+            else if (! isKnownWavChunk (type) && length == 0)
+            {
+                break;
+            }
+
+            in.setPosition (chunkEnd);
+        }
+
+        return layout;
+    }
+
+    PcmLayout walkAiff (juce::InputStream& in, juce::int64 fileSize)
+    {
+        PcmLayout layout;
+
+        if (in.readInt() != chunkTag ("FORM"))
+            return layout;
+
+        const auto formLength = in.readIntBigEndian();
+        const auto end = in.getPosition() + formLength;
+        const auto formType = in.readInt();
+
+        if (formType != chunkTag ("AIFF") && formType != chunkTag ("AIFC"))
+            return layout;
+
+        layout.container = PcmLayout::Container::aiff;
+        bool hasVersion = false, hasCommon = false, hasData = false;
+
+        while (in.getPosition() < end)
+        {
+            const auto type = in.readInt();
+            const auto length = (juce::uint32) in.readIntBigEndian();
+            const auto body = in.getPosition();
+            const auto chunkEnd = body + length;
+
+            if (type == chunkTag ("FVER"))
+            {
+                hasVersion = true;
+                const auto version = in.readIntBigEndian();
+
+                if (version != 0 && version != (int) 0xa2805140)
+                    break;
+            }
+            else if (type == chunkTag ("COMM"))
+            {
+                // The reader stops at a rate or a compression it does not know.
+                hasCommon = true;
+                in.skipNextBytes (8);
+                juce::uint8 rate[10] {};
+                in.read (rate, 10);
+
+                if ((rate[0] & 0x80) != 0 || rate[0] <= 0x3f || rate[0] > 0x40 || (rate[0] == 0x40 && rate[1] > 0x1c))
+                    break;
+
+                if (length > 18)
+                {
+                    const auto compression = in.readInt();
+
+                    if (compression != chunkTag ("NONE") && compression != chunkTag ("twos")
+                        && compression != chunkTag ("sowt") && compression != chunkTag ("fl32")
+                        && compression != chunkTag ("FL32"))
+                        break;
+                }
+            }
+            else if (type == chunkTag ("SSND"))
+            {
+                hasData = true;
+                layout.audioStart = body + 8 + in.readIntBigEndian();
+            }
+            else if (! isKnownAiffChunk (type) && ((hasVersion && hasCommon && hasData) || body >= fileSize))
+            {
+                break;
+            }
+
+            in.setPosition (chunkEnd + (chunkEnd & 1));
+        }
+
+        return layout;
+    }
+
+    PcmLayout pcmLayoutOf (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return {};
+
+        const auto fileSize = in.getTotalLength();
+        auto layout = walkWav (in, fileSize);
+
+        if (layout.container == PcmLayout::Container::other && in.setPosition (0))
+            layout = walkAiff (in, fileSize);
+
+        return layout;
+    }
+
+    /** True when the reader can be asked for samples: its sample size is one its format
+        decodes and, for WAV and AIFF, the file has a data chunk and holds, from its start, all
+        the frames the reader claims.
+
+        JUCE's WAV and AIFF readers take a declared sample size as it is. Sizes they have no
+        copy routine for give silence or noise, a frame under a byte divides by zero, and a
+        frame over their scratch buffer never finishes; their frame count (from the AIFF
+        common chunk, when the data chunk is missing) is not held to the file's size either.
+    */
+    bool canReadSamples (const juce::AudioFormatReader& reader, const PcmLayout& layout, juce::int64 fileSize)
+    {
+        const auto bits = reader.bitsPerSample;
+        const bool isWav = reader.getFormatName() == juce::WavAudioFormat().getFormatName();
+        const bool isAiff = reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+
+        // FLAC, Ogg Vorbis and MP3 decode into samples of their own at up to 32 bits.
+        if (! isWav && ! isAiff)
+            return bits >= 1 && bits <= 32;
+
+        const bool decodable = reader.usesFloatingPointData ? (bits == 32 || (isWav && bits == 64))
+                                                            : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+
+        if (! decodable || layout.container != (isWav ? PcmLayout::Container::wav : PcmLayout::Container::aiff))
+            return false;
+
+        if (layout.audioStart < 0)
+            return false;
+
+        const auto frameBytes = (juce::int64) reader.numChannels * bits / 8;
+        const auto heldBytes = juce::jmax ((juce::int64) 0, fileSize - layout.audioStart);
+        return reader.lengthInSamples <= heldBytes / frameBytes;
+    }
 }
 
 std::shared_ptr<ClickSample> ClickLayer::makeBuiltinClick()
@@ -87,9 +326,16 @@ bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::F
     if (! isRegularFile (file))
         return false;
 
+    // Walked before any reader is made: the WAV reader's own walk is what would run away.
+    const auto layout = pcmLayoutOf (file);
+
+    if (layout.overrunsFile)
+        return false;
+
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > maxFileChannels)
+    if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > maxFileChannels
+        || ! canReadSamples (*reader, layout, file.getSize()))
         return false;
 
     const auto fourSeconds = (juce::int64) (4.0 * reader->sampleRate);

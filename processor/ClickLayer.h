@@ -51,12 +51,19 @@ struct ClickLayer
         Only a regular file is opened (a link to one is followed). Files of one channel give
         one channel; files of two or more give their first two.
 
+        No reader is asked for samples unless its sample size is one its format decodes (8,
+        16, 24 or 32 bits; 32-bit floating point, or 64-bit in WAV; up to 32 bits for FLAC,
+        Ogg Vorbis and MP3), and, for WAV and AIFF, unless the file has a data chunk and holds,
+        from its start, all the frames the reader claims. A WAV file whose "adtl" list claims
+        more than the file holds is refused before any reader is made.
+
         @param formats    the readers to try
         @param file       the file
         @param bufferOut  receives the audio (untouched on failure)
         @param rateOut    receives the file's rate in Hz (untouched on failure)
         @param nameOut    receives the file name without extension (untouched on failure)
-        @returns false when the file is not a regular file or no reader accepts it
+        @returns false when the file is not a regular file, no reader accepts it, or its
+                 reader cannot be trusted with it
     */
     static bool readAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
                                juce::AudioBuffer<float>& bufferOut, double& rateOut, juce::String& nameOut);

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/DamagedAudioFiles.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestAudioFiles.h"
@@ -77,6 +78,24 @@ TEST (PluginEditorDragDrop, DroppedFilesGoToTheClickOnTheClickColumnAndToTheImpo
     // Nothing usable: nothing happens.
     e.filesDropped ({ missing, w.subFolder.getFullPathName(), "relative/kick.wav" }, w.onOscColumn().x, w.onOscColumn().y);
     EXPECT_EQ (e.pendingImportFile, juce::File());
+}
+
+TEST (PluginEditorDragDrop, ADamagedFileDroppedOnTheClickColumnIsRefusedLikeAnyUnreadableFile)
+{
+    DropWindow w;
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+    const auto clickBefore = w.processor.clickName;
+
+    // An AIFF file declaring 30000 bits per sample: its reader has no way to decode it.
+    const auto damaged = w.folder.getChildFile ("Snap 30000 bits.aiff");
+    const auto bytes = DamagedAudioFiles::Aiff { 1, 2, 30000, nullptr, true, DamagedAudioFiles::pattern (7500) }.bytes();
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto p = w.onClickColumn();
+    e.filesDropped ({ damaged.getFullPathName() }, p.x, p.y);
+    EXPECT_EQ (e.getToastText(), "CANNOT READ SNAP 30000 BITS.AIFF");
+    EXPECT_EQ (w.processor.clickName, clickBefore);
 }
 
 TEST (PluginEditorDragDrop, DrawModeRefusesTheDrop)

@@ -2,6 +2,7 @@
 #include "processor/ClickLayer.h"
 #include "processor/Mpg123AudioFormat.h"
 #include "processor/PluginProcessor.h"
+#include "support/DamagedAudioFiles.h"
 #include "support/ProcessorRig.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
@@ -197,30 +198,32 @@ TEST (ClickLayer, HeadersClaimingThousandsOfChannelsAreRefused)
     const auto folder = makeScratchFolder ("ClickLayer/wide");
     BasicFormats formats;
 
+    // One whole 16-bit frame of audio (at least 64 bytes), in a data chunk that says so.
     const auto writeHeader = [] (const juce::File& file, bool aiff, int channels, int rate)
     {
+        const auto dataBytes = std::max (64, 2 * channels);
         juce::MemoryOutputStream out;
 
         if (aiff)
         {
-            out.write ("FORM", 4); out.writeIntBigEndian (4 + 26 + 8 + 64); out.write ("AIFF", 4);
+            out.write ("FORM", 4); out.writeIntBigEndian (4 + 26 + 16 + dataBytes); out.write ("AIFF", 4);
             out.write ("COMM", 4); out.writeIntBigEndian (18);
             out.writeShortBigEndian ((short) channels); out.writeIntBigEndian (1000);
             out.writeShortBigEndian (16);
             // 80-bit extended sample rate: 2^14 * 1.xxx, exponent 16383 + 23 for about 16.8 MHz.
             out.writeShortBigEndian ((short) (16383 + 23)); out.writeIntBigEndian ((int) ((unsigned) rate << 8)); out.writeIntBigEndian (0);
-            out.write ("SSND", 4); out.writeIntBigEndian (8 + 64); out.writeIntBigEndian (0); out.writeIntBigEndian (0);
+            out.write ("SSND", 4); out.writeIntBigEndian (8 + dataBytes); out.writeIntBigEndian (0); out.writeIntBigEndian (0);
         }
         else
         {
-            out.write ("RIFF", 4); out.writeInt (36 + 64); out.write ("WAVE", 4);
+            out.write ("RIFF", 4); out.writeInt (36 + dataBytes); out.write ("WAVE", 4);
             out.write ("fmt ", 4); out.writeInt (16);
             out.writeShort (1); out.writeShort ((short) channels); out.writeInt (rate);
             out.writeInt ((int) (juce::uint32) ((juce::uint64) rate * 2u * (juce::uint64) channels)); out.writeShort ((short) (2 * channels)); out.writeShort (16);
-            out.write ("data", 4); out.writeInt (-16);
+            out.write ("data", 4); out.writeInt (dataBytes);
         }
 
-        for (int i = 0; i < 64; ++i)
+        for (int i = 0; i < dataBytes; ++i)
             out.writeByte ((char) i);
 
         return file.replaceWithData (out.getData(), out.getDataSize());
@@ -249,6 +252,94 @@ TEST (ClickLayer, HeadersClaimingThousandsOfChannelsAreRefused)
         if (c.readable)
             EXPECT_EQ (buffer.getNumChannels(), 2);
     }
+}
+
+TEST (ClickLayer, DamagedWavAndAiffFilesAreRefusedBeforeTheirReaderIsAskedForSamples)
+{
+    const auto files = DamagedAudioFiles::writeAll (makeScratchFolder ("ClickLayer/damaged"));
+
+    for (const auto& file : files)
+    {
+        // What the read gives, as text: a refusal must leave the outputs alone.
+        const auto outcome = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [file]
+        {
+            BasicFormats formats;
+            juce::AudioBuffer<float> buffer (1, 3);
+            buffer.clear();
+            double rate = 123.0;
+            juce::String name ("untouched");
+
+            if (ClickLayer::readAudioFile (formats, file, buffer, rate, name))
+                return "read " + juce::String (buffer.getNumSamples()) + " samples of " + juce::String (buffer.getNumChannels())
+                       + " channels at " + juce::String (rate) + " Hz, peak " + juce::String (buffer.getMagnitude (0, buffer.getNumSamples()));
+
+            return juce::String (buffer.getNumSamples() == 3 && rate == 123.0 && name == "untouched" ? "refused" : "outputs touched");
+        });
+
+        EXPECT_EQ (outcome.value_or ("still reading after the deadline"), "refused") << file.getFileName();
+    }
+}
+
+TEST (ClickLayer, WellFormedFilesAtTheEdgesOfTheChecksStillRead)
+{
+    using namespace DamagedAudioFiles;
+    const auto folder = makeScratchFolder ("ClickLayer/well-formed");
+
+    juce::MemoryOutputStream quarterFloats;
+
+    for (int i = 0; i < 16; ++i)
+        quarterFloats.writeIntBigEndian (0x3e800000); // 0.25f
+
+    Wav oddEightBit;
+    oddEightBit.bits = 8;
+    oddEightBit.audio = pattern (63);
+    oddEightBit.padOddData = false; // the data chunk ends where the file does
+
+    Wav rf64;
+    rf64.rf64 = true;
+    rf64.audio = pattern (64);
+
+    Aiff withOffset { 1, 32, 16, nullptr, true, pattern (64) };
+    withOffset.offset = 4;
+
+    const Aiff floatAiff { 1, 16, 32, "fl32", true, quarterFloats.getMemoryBlock() };
+
+    struct Case
+    {
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        int samples;
+    };
+
+    const Case cases[] {
+        { "odd 8-bit without a pad byte.wav", oddEightBit.bytes(), 63 },
+        { "rf64.wav",                         rf64.bytes(),        32 },
+        { "sound data offset.aiff",           withOffset.bytes(),  32 },
+        { "32-bit floating point.aiff",       floatAiff.bytes(),   16 },
+    };
+
+    BasicFormats formats;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto file = folder.getChildFile (c.fileName);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        juce::String name;
+        ASSERT_TRUE (ClickLayer::readAudioFile (formats, file, buffer, rate, name));
+        EXPECT_EQ (buffer.getNumSamples(), c.samples);
+        EXPECT_EQ (rate, 44100.0);
+    }
+
+    // The floating-point samples are read as they are.
+    juce::AudioBuffer<float> buffer;
+    double rate = 0.0;
+    juce::String name;
+    ASSERT_TRUE (ClickLayer::readAudioFile (formats, folder.getChildFile ("32-bit floating point.aiff"), buffer, rate, name));
+    EXPECT_EQ (buffer.getSample (0, 15), 0.25f);
 }
 
 //==============================================================================
@@ -688,6 +779,50 @@ TEST (ClickLayer, FailedLoadsChangeNothing)
         EXPECT_EQ (p.clickName, "Click 2");
         EXPECT_EQ (p.stateVersion.load(), version);
         EXPECT_TRUE (p.parameters.state.isEquivalentTo (stateBefore));
+    }
+}
+
+TEST (ClickLayer, DamagedFilesAreRefusedAsClicksAndWhenAProjectNamesThem)
+{
+    const auto files = DamagedAudioFiles::writeAll (makeScratchFolder ("ClickLayer/damaged-clicks"));
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+
+        // Each file gets a processor of its own: one left behind by a read that never returns
+        // stays with that read.
+        auto p = std::make_shared<PelloryProcessor>();
+        ASSERT_TRUE (p->loadFactoryClick ("Click 2"));
+        const auto click = p->activeClick.load();
+        const auto stateBefore = p->parameters.state.createCopy();
+        const auto version = p->stateVersion.load();
+
+        const auto loaded = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds,
+                                                             [p, file] { return p->loadClickSample (file); });
+        if (! loaded.has_value())
+        {
+            ADD_FAILURE() << "still loading after the deadline";
+            continue;
+        }
+
+        EXPECT_FALSE (*loaded) << "loaded as " << p->activeClick.load()->buffer.getNumSamples() << " samples";
+        EXPECT_TRUE (p->activeClick.load() == click);
+        EXPECT_EQ (p->clickName, "Click 2");
+        EXPECT_EQ (p->stateVersion.load(), version);
+        EXPECT_TRUE (p->parameters.state.isEquivalentTo (stateBefore));
+
+        // A project whose click is this file opens with the built-in click.
+        const auto restored = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [p, file]
+        {
+            juce::XmlElement document ("PelloryState");
+            document.setAttribute ("cutVer", 2);
+            document.setAttribute ("clickSamplePath", file.getFullPathName());
+            p->applyStateXml (document);
+            return p->clickName;
+        });
+        EXPECT_EQ (restored.value_or ("still restoring after the deadline"), "Built-in click");
+        EXPECT_TRUE (p->activeClick.load() == p->builtinClick);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/DamagedAudioFiles.h"
 #include "support/EngineKick.h"
 #include "support/KickSignals.h"
 #include "support/ProcessorRig.h"
@@ -672,6 +673,38 @@ TEST_F (KickImport, FailuresChangeNothing)
     before.expectUnchanged (processor, "absent properties");
     EXPECT_FALSE (hasProperty ("importChoice"));
     EXPECT_FALSE (hasProperty ("fromRender"));
+}
+
+TEST_F (KickImport, DamagedWavAndAiffFilesCannotBeReadUnderAnyChoice)
+{
+    for (const auto& file : DamagedAudioFiles::writeAll (folder))
+    {
+        // A processor of its own per file: one left behind by a read that never returns stays
+        // with that read.
+        auto p = std::make_shared<PelloryProcessor>();
+        p->prepareToPlay (44100.0, 512);
+        const KickState before (*p);
+
+        const auto messages = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [p, file]
+        {
+            juce::StringArray said;
+
+            for (int choice = 0; choice <= 2; ++choice)
+                said.add (p->importWithChoice (file, choice));
+
+            return said;
+        });
+
+        if (! messages.has_value())
+        {
+            ADD_FAILURE() << file.getFileName() << ": still importing after the deadline";
+            continue;
+        }
+
+        EXPECT_EQ (messages->joinIntoString (" | "), "Cannot read this file | Cannot read this file | Cannot read this file")
+            << file.getFileName();
+        before.expectUnchanged (*p, file.getFileName());
+    }
 }
 
 TEST_F (KickImport, FailedSwitchOfTheStoredSourceChangesNothing)
