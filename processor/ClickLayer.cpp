@@ -65,7 +65,71 @@ namespace
 
         /** The first byte of the audio; -1 without a data chunk. */
         juce::int64 audioStart = -1;
+
+        /** Where the type of each AIFF "cate" chunk stands. JUCE's AIFF reader reads the tags
+            in such a chunk up to two bytes past its end; the reader is shown the file with these
+            chunks as ones of a type it skips (the categories are never used). */
+        std::vector<juce::int64> categoryChunks;
     };
+
+    /** A file as a reader is to see it: the four bytes at each given position (a chunk's type)
+        read as "xcat", a type no reader knows; every other byte as it is. */
+    class ChunkHidingStream final : public juce::InputStream
+    {
+    public:
+        ChunkHidingStream (std::unique_ptr<juce::InputStream> sourceToUse, std::vector<juce::int64> typePositions)
+            : source (std::move (sourceToUse)), positions (std::move (typePositions))
+        {
+        }
+
+        juce::int64 getTotalLength() override { return source->getTotalLength(); }
+        bool isExhausted() override { return source->isExhausted(); }
+        juce::int64 getPosition() override { return source->getPosition(); }
+        bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
+
+        int read (void* destBuffer, int maxBytesToRead) override
+        {
+            const auto start = source->getPosition();
+            const auto got = source->read (destBuffer, maxBytesToRead);
+            auto* bytes = static_cast<char*> (destBuffer);
+
+            for (const auto position : positions)
+                for (int i = 0; i < 4; ++i)
+                    if (const auto at = position + i; at >= start && at < start + got)
+                        bytes[at - start] = "xcat"[i];
+
+            return got;
+        }
+
+    private:
+        std::unique_ptr<juce::InputStream> source;
+        std::vector<juce::int64> positions;
+    };
+
+    /** The reader the manager makes for a file (the formats that take its extension, in turn),
+        shown the file without the chunks the layout hides. */
+    std::unique_ptr<juce::AudioFormatReader> readerFor (juce::AudioFormatManager& formats, const juce::File& file,
+                                                        const PcmLayout& layout)
+    {
+        if (layout.categoryChunks.empty())
+            return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+
+        for (auto* format : formats)
+        {
+            if (! format->canHandleFile (file))
+                continue;
+
+            if (auto in = file.createInputStream())
+            {
+                auto* hiding = new ChunkHidingStream (std::move (in), layout.categoryChunks);
+
+                if (auto* reader = format->createReaderFor (hiding, true))
+                    return std::unique_ptr<juce::AudioFormatReader> (reader);
+            }
+        }
+
+        return {};
+    }
 
     bool isKnownWavChunk (int type)
     {
@@ -212,6 +276,10 @@ namespace
                 hasData = true;
                 layout.audioStart = body + 8 + in.readIntBigEndian();
             }
+            else if (type == chunkTag ("cate"))
+            {
+                layout.categoryChunks.push_back (body - 8);
+            }
             else if (! isKnownAiffChunk (type) && ((hasVersion && hasCommon && hasData) || body >= fileSize))
             {
                 break;
@@ -332,7 +400,7 @@ bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::F
     if (layout.overrunsFile)
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = readerFor (formats, file, layout);
 
     if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > maxFileChannels
         || ! canReadSamples (*reader, layout, file.getSize()))

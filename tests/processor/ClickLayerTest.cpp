@@ -304,6 +304,12 @@ TEST (ClickLayer, WellFormedFilesAtTheEdgesOfTheChecksStillRead)
 
     const Aiff floatAiff { 1, 16, 32, "fl32", true, quarterFloats.getMemoryBlock() };
 
+    // Category tags whose last one starts a byte before the chunk's end: JUCE's reader would
+    // look at the two bytes after it.
+    Aiff withCategories { 1, 32, 16, nullptr, true, pattern (64) };
+    withCategories.categories.setSize (51, true);
+    withCategories.categories[50] = 'A';
+
     struct Case
     {
         const char* fileName;
@@ -316,6 +322,7 @@ TEST (ClickLayer, WellFormedFilesAtTheEdgesOfTheChecksStillRead)
         { "rf64.wav",                         rf64.bytes(),        32 },
         { "sound data offset.aiff",           withOffset.bytes(),  32 },
         { "32-bit floating point.aiff",       floatAiff.bytes(),   16 },
+        { "category tags ending short.aiff",  withCategories.bytes(), 32 },
     };
 
     BasicFormats formats;

@@ -34,6 +34,7 @@ namespace DamagedAudioFiles
         juce::MemoryBlock audio;
         juce::int64 claimedAudioBytes = -1; ///< what the data chunk's header claims; -1 for the audio's size
         int offset = 0;                     ///< bytes between the data chunk's header and its audio
+        juce::MemoryBlock categories;       ///< the tags of a "cate" chunk after the audio; none when empty
 
         juce::MemoryBlock bytes() const
         {
@@ -65,6 +66,17 @@ namespace DamagedAudioFiles
                 body.write (audio.getData(), audio.getSize());
 
                 if (((size_t) offset + audio.getSize()) % 2 != 0)
+                    body.writeByte (0);
+            }
+
+            if (! categories.isEmpty())
+            {
+                body.write ("cate", 4);
+                body.writeIntBigEndian ((int) (4 + categories.getSize()));
+                body.writeIntBigEndian (0);
+                body.write (categories.getData(), categories.getSize());
+
+                if (categories.getSize() % 2 != 0)
                     body.writeByte (0);
             }
 
