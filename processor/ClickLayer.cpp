@@ -58,9 +58,10 @@ namespace
 
         Container container = Container::other;
 
-        /** An "adtl" list runs past the end of the file. The WAV reader steps through such a
-            list eight bytes a time up to the end its header claims, on past the end of the file:
-            some 500 million steps for a list claiming 4 GB. */
+        /** A chunk that the reader would take in whole runs past the end of the file. The WAV
+            reader steps through an "adtl" list eight bytes a time up to the end its header
+            claims, on past the end of the file (some 500 million steps for a list claiming 4 GB),
+            and allocates what a bext, smpl, inst or cue chunk (in AIFF, an INST chunk) claims. */
         bool overrunsFile = false;
 
         /** The first byte of the audio; -1 without a data chunk. */
@@ -207,6 +208,13 @@ namespace
                 if (in.readInt() == chunkTag ("adtl") && body + length > fileSize)
                     layout.overrunsFile = true;
             }
+            else if (type == chunkTag ("bext") || type == chunkTag ("smpl") || type == chunkTag ("inst")
+                     || type == chunkTag ("INST") || type == chunkTag ("cue "))
+            {
+                // The reader allocates what these chunks claim before it reads them: up to 4 GB.
+                if (body + length > fileSize)
+                    layout.overrunsFile = true;
+            }
             else if (! isKnownWavChunk (type) && length == 0)
             {
                 break;
@@ -279,6 +287,12 @@ namespace
             else if (type == chunkTag ("cate"))
             {
                 layout.categoryChunks.push_back (body - 8);
+            }
+            else if (type == chunkTag ("INST"))
+            {
+                // The reader allocates what the chunk claims before it reads it: up to 4 GB.
+                if (body + length > fileSize)
+                    layout.overrunsFile = true;
             }
             else if (! isKnownAiffChunk (type) && ((hasVersion && hasCommon && hasData) || body >= fileSize))
             {

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <optional>
@@ -178,6 +179,32 @@ namespace DamagedAudioFiles
         return out.getMemoryBlock();
     }
 
+    /** A WAV (RIFF) or AIFF (FORM) file with one more chunk at its end: its type, the length it
+        claims and heldBytes zero bytes, the container's size grown by what was added. */
+    inline juce::MemoryBlock withChunk (const juce::MemoryBlock& file, const char* type, juce::uint32 claimedLength,
+                                        size_t heldBytes)
+    {
+        const bool bigEndian = std::memcmp (file.getData(), "FORM", 4) == 0;
+        juce::MemoryOutputStream out;
+        out << file;
+        out.write (type, 4);
+
+        if (bigEndian)
+            out.writeIntBigEndian ((int) claimedLength);
+        else
+            out.writeInt ((int) claimedLength);
+
+        out.writeRepeatedByte (0, heldBytes);
+
+        auto bytes = out.getMemoryBlock();
+        const auto grown = (juce::uint32) (bytes.getSize() - 8);
+
+        for (int i = 0; i < 4; ++i)
+            bytes[(size_t) (4 + i)] = (char) (grown >> (bigEndian ? 24 - 8 * i : 8 * i));
+
+        return bytes;
+    }
+
     /** A file that no reader may be trusted with; its name says what is wrong with it. */
     struct Damaged
     {
@@ -191,6 +218,9 @@ namespace DamagedAudioFiles
     {
         auto floatAiff = Aiff { 1, 32, 16, "fl32", true, pattern (64) };
         auto overclaimingAiff = Aiff { 2, 20000, 16, nullptr, true, pattern (64) };
+
+        Wav plainWav;
+        plainWav.audio = pattern (64);
         overclaimingAiff.claimedAudioBytes = 80000;
 
         Wav wav30000;
@@ -234,6 +264,9 @@ namespace DamagedAudioFiles
             { "data chunk claiming more than the file holds.wav",   overclaimingWav.bytes() },
             { "adtl list claiming 4 GB.wav",                        adtl.bytes() },
             { "4 bits, no data chunk.aiff",                         Aiff { 1, 1000, 4, nullptr, false, {} }.bytes() },
+            { "smpl chunk claiming 4 GB.wav",                       withChunk (plainWav.bytes(), "smpl", 0xfffffff0u, 60) },
+            { "bext chunk claiming 1 GB.wav",                       withChunk (plainWav.bytes(), "bext", 0x40000000u, 602) },
+            { "INST chunk claiming 4 GB.aiff",                      withChunk (Aiff { 1, 32, 16, nullptr, true, pattern (64) }.bytes(), "INST", 0xfffffff0u, 20) },
         };
     }
 
