@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         p.setEnvelopes (set);
         FuzzSupport::requireSoundPublication (p);
-        FuzzSupport::requireFinitePreview (p);
     }
+
+    FuzzSupport::requireFinitePreview (FuzzSupport::processor());
 
     return 0;
 }
