@@ -1,10 +1,10 @@
 #include "diagnostics/ScriptedActions.h"
-#include "engine/StoredNumber.h"
 #include "diagnostics/StateSelfTest.h"
 
 #include "diagnostics/DiagnosticFiles.h"
 #include "diagnostics/PresetTools.h"
 #include "editor/PluginEditor.h"
+#include "engine/StoredNumber.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFolders.h"
 #include "processor/RenderExport.h"

@@ -1,7 +1,7 @@
 #include "editor/EnvelopeEditor.h"
-#include "engine/StoredNumber.h"
 
 #include "analysis/CurveSimplify.h"
+#include "engine/StoredNumber.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>

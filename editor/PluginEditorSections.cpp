@@ -4,8 +4,8 @@
 #include "editor/EditorSettings.h"
 #include "editor/HelpTexts.h"
 #include "editor/PluginEditor.h"
-#include "engine/StoredNumber.h"
 #include "editor/Theme.h"
+#include "engine/StoredNumber.h"
 #include "processor/PluginProcessor.h"
 
 //==============================================================================

@@ -177,14 +177,13 @@ void OscShape::dropUnreliableTail()
     // The residual ratios of rows n/2 .. n-2 in ascending order. As n only falls, both ends of
     // that window move down: rows leave at the top and enter at the bottom.
     std::vector<float> window;
-    size_t windowLow = 0, windowHigh = 0; // rows windowLow .. windowHigh - 1 are in it
-    bool windowFilled = false;
+    size_t windowLow = 0, windowHigh = 0; // rows windowLow .. windowHigh - 1 are in it; never empty once filled
 
     const auto medianResidual = [&] (size_t cycles)
     {
         const auto low = cycles / 2, high = cycles - 1;
 
-        if (! windowFilled)
+        if (window.empty())
         {
             for (auto r = low; r < high; ++r)
                 window.push_back (fundamentalAt (r).residualDb);
@@ -192,7 +191,6 @@ void OscShape::dropUnreliableTail()
             std::sort (window.begin(), window.end());
             windowLow = low;
             windowHigh = high;
-            windowFilled = true;
         }
 
         for (; windowHigh > high; --windowHigh)

@@ -16,11 +16,10 @@ namespace
         kick (give or take the rounding of the rescaling, hence the margin), never further. A
         stored time beyond that, up to the float maximum, counts as lying there: the integration
         never runs over more samples than the longest kick has. */
-    float lockTime (float t, float lengthSeconds) noexcept
+    float latestLockTime (float lengthSeconds) noexcept
     {
         const double longest = KickParams::longestLengthMs * 0.001 * 1.001;
-        const auto latest = (float) std::max (1.0, longest / std::max ((double) lengthSeconds, 0.01));
-        return std::min (t, latest);
+        return (float) std::max (1.0, longest / std::max ((double) lengthSeconds, 0.01));
     }
 }
 
@@ -34,12 +33,13 @@ void Envelope::computePhaseLocks (float lengthSeconds, double sampleRate,
 
     const double samplesPerUnit = (double) lengthSeconds * sampleRate;
     EnvelopeCursor cursor (*this);
+    const float latest = latestLockTime (lengthSeconds);
     float previous = 0.0f;
     double accumulated = 0.0; // oscillator phase in cycles since the note start
 
     for (const auto& point : points)
     {
-        const float t = lockTime (point.t, lengthSeconds);
+        const float t = std::min (point.t, latest);
 
         if (! point.lock || ! (t > previous))
             continue;
@@ -83,13 +83,14 @@ void Envelope::capturePhaseLock (int index, float lengthSeconds, double sampleRa
     std::vector<float> phases;
     computePhaseLocks (lengthSeconds, sampleRate, spans, &phases);
 
+    const float latest = latestLockTime (lengthSeconds);
     float previous = 0.0f;
     std::size_t counted = 0;
 
     for (std::size_t i = 0; i < points.size(); ++i)
     {
         const auto& point = points[i];
-        const float t = lockTime (point.t, lengthSeconds);
+        const float t = std::min (point.t, latest);
 
         if (! point.lock || ! (t > previous))
             continue;

@@ -67,6 +67,9 @@ namespace
         /** The first byte of the audio; -1 without a data chunk. */
         juce::int64 audioStart = -1;
 
+        /** The file's size in bytes, as the walk found it. */
+        juce::int64 fileSize = 0;
+
         /** Where the type of each AIFF "cate" chunk stands. JUCE's AIFF reader reads the tags
             in such a chunk up to two bytes past its end; the reader is shown the file with these
             chunks as ones of a type it skips (the categories are never used). */
@@ -112,9 +115,6 @@ namespace
     std::unique_ptr<juce::AudioFormatReader> readerFor (juce::AudioFormatManager& formats, const juce::File& file,
                                                         const PcmLayout& layout)
     {
-        if (layout.categoryChunks.empty())
-            return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
-
         for (auto* format : formats)
         {
             if (! format->canHandleFile (file))
@@ -318,6 +318,7 @@ namespace
         if (layout.container == PcmLayout::Container::other && in.setPosition (0))
             layout = walkAiff (in, fileSize);
 
+        layout.fileSize = fileSize;
         return layout;
     }
 
@@ -330,7 +331,7 @@ namespace
         frame over their scratch buffer never finishes; their frame count (from the AIFF
         common chunk, when the data chunk is missing) is not held to the file's size either.
     */
-    bool canReadSamples (const juce::AudioFormatReader& reader, const PcmLayout& layout, juce::int64 fileSize)
+    bool canReadSamples (const juce::AudioFormatReader& reader, const PcmLayout& layout)
     {
         const auto bits = reader.bitsPerSample;
         const bool isWav = reader.getFormatName() == juce::WavAudioFormat().getFormatName();
@@ -350,7 +351,7 @@ namespace
             return false;
 
         const auto frameBytes = (juce::int64) reader.numChannels * bits / 8;
-        const auto heldBytes = juce::jmax ((juce::int64) 0, fileSize - layout.audioStart);
+        const auto heldBytes = juce::jmax ((juce::int64) 0, layout.fileSize - layout.audioStart);
         return reader.lengthInSamples <= heldBytes / frameBytes;
     }
 }
@@ -417,7 +418,7 @@ bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::F
     const auto reader = readerFor (formats, file, layout);
 
     if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > maxFileChannels
-        || ! canReadSamples (*reader, layout, file.getSize()))
+        || ! canReadSamples (*reader, layout))
         return false;
 
     const auto fourSeconds = (juce::int64) (4.0 * reader->sampleRate);

@@ -54,8 +54,10 @@ struct ClickLayer
         No reader is asked for samples unless its sample size is one its format decodes (8,
         16, 24 or 32 bits; 32-bit floating point, or 64-bit in WAV; up to 32 bits for FLAC,
         Ogg Vorbis and MP3), and, for WAV and AIFF, unless the file has a data chunk and holds,
-        from its start, all the frames the reader claims. A WAV file whose "adtl" list claims
-        more than the file holds is refused before any reader is made.
+        from its start, all the frames the reader claims. A WAV file whose "adtl" list, or whose
+        bext, smpl, inst or cue chunk (an AIFF file whose INST chunk), claims more than the file
+        holds is refused before any reader is made; AIFF category ("cate") chunks are never
+        shown to the reader.
 
         @param formats    the readers to try
         @param file       the file

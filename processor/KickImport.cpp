@@ -309,6 +309,12 @@ juce::String PelloryProcessor::applyChoice (std::shared_ptr<const ClickSample> s
     return {};
 }
 
+int PelloryProcessor::storedImportMode (const juce::ValueTree& state)
+{
+    const auto mode = StoredNumber::read (state.getProperty (importModeId));
+    return mode >= 0.0 && mode < 3.0 ? (int) mode : 0; // the analysis knows modes 0 to 2
+}
+
 SampleAnalysis::Settings PelloryProcessor::analysisSettings() const
 {
     SampleAnalysis::Settings settings;
@@ -316,8 +322,7 @@ SampleAnalysis::Settings PelloryProcessor::analysisSettings() const
     if (const auto* split = parameters.getRawParameterValue ("importSplit"))
         settings.splitHz = split->load();
 
-    const int mode = StoredNumber::readInt (parameters.state.getProperty (importModeId), 0);
-    settings.mode = mode >= 0 && mode <= 2 ? mode : 0; // the analysis knows modes 0 to 2
+    settings.mode = storedImportMode (parameters.state);
     settings.synthesis = stateCache.importChoice.load() == choiceSynthesis;
     return settings;
 }

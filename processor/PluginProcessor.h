@@ -332,6 +332,10 @@ public:
         the other members keep their defaults. */
     SampleAnalysis::Settings analysisSettings() const;
 
+    /** The top mode the state property importMode holds: 0, 1 or 2, and 0 for anything else
+        (a missing, damaged or out-of-range value). */
+    static int storedImportMode (const juce::ValueTree& state);
+
     /** Writes the behaviour flags of a new kick into the state: shapeTilt, kickFilter, driveSoft,
         softRetrigger, fxSerial and clickSoft 1, driveScale 0.5, keyHome 60. */
     void markNewState();

@@ -397,8 +397,7 @@ void PelloryProcessor::restoreImportedTop (const juce::File& file)
     if (! std::isfinite (settings.splitHz))
         settings.splitHz = 600.0f;
 
-    const auto mode = StoredNumber::read (state.getProperty ("importMode"));
-    settings.mode = mode >= 0.0 && mode < 3.0 ? (int) mode : 0; // the analysis knows modes 0 to 2
+    settings.mode = storedImportMode (state);
     settings.maxSeconds = 3.0f;
     settings.synthesis = false;
     settings.minCrossingMs = 0.5f;
