@@ -1,6 +1,8 @@
 #include "processor/ClickLayer.h"
 #include "processor/ClickCoding.h"
+#include "processor/Mpg123AudioFormat.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SndfileAudioFormat.h"
 
 #include <BinaryData.h>
 #include <algorithm>
@@ -34,86 +36,8 @@ namespace
     }
 
     //==============================================================================
-    /** The bytes of the scratch buffer through which JUCE's WAV and AIFF readers copy frames. A
-        frame wider than this is never read: each pass of their loop reads 0 frames, for good. */
-    constexpr int pcmReaderScratchBytes = 480 * 3 * 4;
-
-    /** The channel limit keeps every frame that a sample size of at most 64 bits makes within
-        the readers' scratch buffer. */
-    static_assert (ClickLayer::maxFileChannels * 64 / 8 <= (unsigned int) pcmReaderScratchBytes);
-
-    /** A chunk name as JUCE's WAV and AIFF readers compare them (four characters read as a
-        little-endian int). */
-    constexpr int chunkTag (const char (&name)[5])
-    {
-        return (int) ((juce::uint32) (juce::uint8) name[0] | ((juce::uint32) (juce::uint8) name[1] << 8)
-                      | ((juce::uint32) (juce::uint8) name[2] << 16) | ((juce::uint32) (juce::uint8) name[3] << 24));
-    }
-
-    /** Where a WAV or AIFF file keeps its audio, found by walking its chunks as JUCE's readers
-        walk them: the same chunks are met, and the walk stops where theirs does. */
-    struct PcmLayout
-    {
-        enum class Container { other, wav, aiff };
-
-        Container container = Container::other;
-
-        /** A chunk that the reader would take in whole runs past the end of the file. The WAV
-            reader steps through an "adtl" list eight bytes a time up to the end its header
-            claims, on past the end of the file (some 500 million steps for a list claiming 4 GB),
-            and allocates what a bext, smpl, inst or cue chunk (in AIFF, an INST chunk) claims. */
-        bool overrunsFile = false;
-
-        /** The first byte of the audio; -1 without a data chunk. */
-        juce::int64 audioStart = -1;
-
-        /** The file's size in bytes, as the walk found it. */
-        juce::int64 fileSize = 0;
-
-        /** Where the type of each AIFF "cate" chunk stands. JUCE's AIFF reader reads the tags
-            in such a chunk up to two bytes past its end; the reader is shown the file with these
-            chunks as ones of a type it skips (the categories are never used). */
-        std::vector<juce::int64> categoryChunks;
-    };
-
-    /** A file as a reader is to see it: the four bytes at each given position (a chunk's type)
-        read as "xcat", a type no reader knows; every other byte as it is. */
-    class ChunkHidingStream final : public juce::InputStream
-    {
-    public:
-        ChunkHidingStream (std::unique_ptr<juce::InputStream> sourceToUse, std::vector<juce::int64> typePositions)
-            : source (std::move (sourceToUse)), positions (std::move (typePositions))
-        {
-        }
-
-        juce::int64 getTotalLength() override { return source->getTotalLength(); }
-        bool isExhausted() override { return source->isExhausted(); }
-        juce::int64 getPosition() override { return source->getPosition(); }
-        bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
-
-        int read (void* destBuffer, int maxBytesToRead) override
-        {
-            const auto start = source->getPosition();
-            const auto got = source->read (destBuffer, maxBytesToRead);
-            auto* bytes = static_cast<char*> (destBuffer);
-
-            for (const auto position : positions)
-                for (int i = 0; i < 4; ++i)
-                    if (const auto at = position + i; at >= start && at < start + got)
-                        bytes[at - start] = "xcat"[i];
-
-            return got;
-        }
-
-    private:
-        std::unique_ptr<juce::InputStream> source;
-        std::vector<juce::int64> positions;
-    };
-
-    /** The reader the manager makes for a file (the formats that take its extension, in turn),
-        shown the file without the chunks the layout hides. */
-    std::unique_ptr<juce::AudioFormatReader> readerFor (juce::AudioFormatManager& formats, const juce::File& file,
-                                                        const PcmLayout& layout)
+    /** The reader the manager makes for a file: the formats that take its extension, in turn. */
+    std::unique_ptr<juce::AudioFormatReader> readerFor (juce::AudioFormatManager& formats, const juce::File& file)
     {
         for (auto* format : formats)
         {
@@ -121,238 +45,11 @@ namespace
                 continue;
 
             if (auto in = file.createInputStream())
-            {
-                auto* hiding = new ChunkHidingStream (std::move (in), layout.categoryChunks);
-
-                if (auto* reader = format->createReaderFor (hiding, true))
+                if (auto* reader = format->createReaderFor (in.release(), true))
                     return std::unique_ptr<juce::AudioFormatReader> (reader);
-            }
         }
 
         return {};
-    }
-
-    bool isKnownWavChunk (int type)
-    {
-        for (const auto known : { chunkTag ("fmt "), chunkTag ("data"), chunkTag ("bext"), chunkTag ("smpl"),
-                                  chunkTag ("inst"), chunkTag ("INST"), chunkTag ("cue "), chunkTag ("axml"),
-                                  chunkTag ("iXML"), chunkTag ("LIST"), chunkTag ("acid"), chunkTag ("Trkn") })
-            if (type == known)
-                return true;
-
-        return false;
-    }
-
-    bool isKnownAiffChunk (int type)
-    {
-        for (const auto known : { chunkTag ("FVER"), chunkTag ("COMM"), chunkTag ("SSND"), chunkTag ("MARK"),
-                                  chunkTag ("COMT"), chunkTag ("INST"), chunkTag ("basc"), chunkTag ("cate") })
-            if (type == known)
-                return true;
-
-        return false;
-    }
-
-    PcmLayout walkWav (juce::InputStream& in, juce::int64 fileSize)
-    {
-        PcmLayout layout;
-        const auto first = in.readInt();
-        const bool isRf64 = first == chunkTag ("RF64");
-        juce::uint64 end = 0;
-        juce::int64 rf64DataBytes = 0;
-
-        if (first == chunkTag ("RIFF"))
-            end = (juce::uint64) (juce::uint32) in.readInt() + 8;
-        else if (isRf64)
-            in.skipNextBytes (4);
-        else
-            return layout;
-
-        if (in.readInt() != chunkTag ("WAVE"))
-            return layout;
-
-        layout.container = PcmLayout::Container::wav;
-
-        if (isRf64)
-        {
-            if (in.readInt() != chunkTag ("ds64"))
-                return layout;
-
-            const auto length = (juce::uint32) in.readInt();
-
-            if (length < 28)
-                return layout;
-
-            const auto chunkEnd = in.getPosition() + length + (length & 1);
-            end = (juce::uint64) in.readInt64() + 8;
-            rf64DataBytes = in.readInt64();
-            in.setPosition (chunkEnd);
-        }
-
-        while ((juce::uint64) in.getPosition() < end && in.getPosition() < fileSize)
-        {
-            const auto type = in.readInt();
-            const auto length = (juce::uint32) in.readInt();
-            const auto body = in.getPosition();
-            auto chunkEnd = body + length + (length & 1);
-
-            if (type == chunkTag ("data"))
-            {
-                layout.audioStart = body;
-
-                if (isRf64 && rf64DataBytes > 0)
-                    chunkEnd = body + rf64DataBytes + (rf64DataBytes & 1);
-            }
-            else if (type == chunkTag ("LIST"))
-            {
-                if (in.readInt() == chunkTag ("adtl") && body + length > fileSize)
-                    layout.overrunsFile = true;
-            }
-            else if (type == chunkTag ("bext") || type == chunkTag ("smpl") || type == chunkTag ("inst")
-                     || type == chunkTag ("INST") || type == chunkTag ("cue "))
-            {
-                // The reader allocates what these chunks claim before it reads them: up to 4 GB.
-                if (body + length > fileSize)
-                    layout.overrunsFile = true;
-            }
-            else if (! isKnownWavChunk (type) && length == 0)
-            {
-                break;
-            }
-
-            in.setPosition (chunkEnd);
-        }
-
-        return layout;
-    }
-
-    PcmLayout walkAiff (juce::InputStream& in, juce::int64 fileSize)
-    {
-        PcmLayout layout;
-
-        if (in.readInt() != chunkTag ("FORM"))
-            return layout;
-
-        const auto formLength = in.readIntBigEndian();
-        const auto end = in.getPosition() + formLength;
-        const auto formType = in.readInt();
-
-        if (formType != chunkTag ("AIFF") && formType != chunkTag ("AIFC"))
-            return layout;
-
-        layout.container = PcmLayout::Container::aiff;
-        bool hasVersion = false, hasCommon = false, hasData = false;
-
-        while (in.getPosition() < end)
-        {
-            const auto type = in.readInt();
-            const auto length = (juce::uint32) in.readIntBigEndian();
-            const auto body = in.getPosition();
-            const auto chunkEnd = body + length;
-
-            if (type == chunkTag ("FVER"))
-            {
-                hasVersion = true;
-                const auto version = in.readIntBigEndian();
-
-                if (version != 0 && version != (int) 0xa2805140)
-                    break;
-            }
-            else if (type == chunkTag ("COMM"))
-            {
-                // The reader stops at a rate or a compression it does not know.
-                hasCommon = true;
-                in.skipNextBytes (8);
-                juce::uint8 rate[10] {};
-                in.read (rate, 10);
-
-                if ((rate[0] & 0x80) != 0 || rate[0] <= 0x3f || rate[0] > 0x40 || (rate[0] == 0x40 && rate[1] > 0x1c))
-                    break;
-
-                if (length > 18)
-                {
-                    const auto compression = in.readInt();
-
-                    if (compression != chunkTag ("NONE") && compression != chunkTag ("twos")
-                        && compression != chunkTag ("sowt") && compression != chunkTag ("fl32")
-                        && compression != chunkTag ("FL32"))
-                        break;
-                }
-            }
-            else if (type == chunkTag ("SSND"))
-            {
-                hasData = true;
-                layout.audioStart = body + 8 + in.readIntBigEndian();
-            }
-            else if (type == chunkTag ("cate"))
-            {
-                layout.categoryChunks.push_back (body - 8);
-            }
-            else if (type == chunkTag ("INST"))
-            {
-                // The reader allocates what the chunk claims before it reads it: up to 4 GB.
-                if (body + length > fileSize)
-                    layout.overrunsFile = true;
-            }
-            else if (! isKnownAiffChunk (type) && ((hasVersion && hasCommon && hasData) || body >= fileSize))
-            {
-                break;
-            }
-
-            in.setPosition (chunkEnd + (chunkEnd & 1));
-        }
-
-        return layout;
-    }
-
-    PcmLayout pcmLayoutOf (const juce::File& file)
-    {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-            return {};
-
-        const auto fileSize = in.getTotalLength();
-        auto layout = walkWav (in, fileSize);
-
-        if (layout.container == PcmLayout::Container::other && in.setPosition (0))
-            layout = walkAiff (in, fileSize);
-
-        layout.fileSize = fileSize;
-        return layout;
-    }
-
-    /** True when the reader can be asked for samples: its sample size is one its format
-        decodes and, for WAV and AIFF, the file has a data chunk and holds, from its start, all
-        the frames the reader claims.
-
-        JUCE's WAV and AIFF readers take a declared sample size as it is. Sizes they have no
-        copy routine for give silence or noise, a frame under a byte divides by zero, and a
-        frame over their scratch buffer never finishes; their frame count (from the AIFF
-        common chunk, when the data chunk is missing) is not held to the file's size either.
-    */
-    bool canReadSamples (const juce::AudioFormatReader& reader, const PcmLayout& layout)
-    {
-        const auto bits = reader.bitsPerSample;
-        const bool isWav = reader.getFormatName() == juce::WavAudioFormat().getFormatName();
-        const bool isAiff = reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
-
-        // FLAC, Ogg Vorbis and MP3 decode into samples of their own at up to 32 bits.
-        if (! isWav && ! isAiff)
-            return bits >= 1 && bits <= 32;
-
-        const bool decodable = reader.usesFloatingPointData ? (bits == 32 || (isWav && bits == 64))
-                                                            : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-
-        if (! decodable || layout.container != (isWav ? PcmLayout::Container::wav : PcmLayout::Container::aiff))
-            return false;
-
-        if (layout.audioStart < 0)
-            return false;
-
-        const auto frameBytes = (juce::int64) reader.numChannels * bits / 8;
-        const auto heldBytes = juce::jmax ((juce::int64) 0, layout.fileSize - layout.audioStart);
-        return reader.lengthInSamples <= heldBytes / frameBytes;
     }
 }
 
@@ -395,6 +92,14 @@ std::shared_ptr<ClickSample> ClickLayer::makeBlankClick (double sampleRate)
     return click;
 }
 
+void ClickLayer::registerFileFormats (juce::AudioFormatManager& manager)
+{
+    manager.registerFormat (new SndfileAudioFormat(), true);
+    manager.registerFormat (new juce::FlacAudioFormat(), false);
+    manager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    manager.registerFormat (new Mpg123AudioFormat(), false);
+}
+
 bool ClickLayer::isRegularFile (const juce::File& file)
 {
     struct stat info {};
@@ -409,27 +114,29 @@ bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::F
     if (! isRegularFile (file))
         return false;
 
-    // Walked before any reader is made: the WAV reader's own walk is what would run away.
-    const auto layout = pcmLayoutOf (file);
-
-    if (layout.overrunsFile)
-        return false;
-
-    const auto reader = readerFor (formats, file, layout);
+    const auto reader = readerFor (formats, file);
 
     if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > maxFileChannels
-        || ! canReadSamples (*reader, layout))
+        || ! (reader->sampleRate >= 1.0))
         return false;
 
     const auto fourSeconds = (juce::int64) (4.0 * reader->sampleRate);
-    const auto numSamples = (int) juce::jlimit ((juce::int64) 0, (juce::int64) maxFileSamples,
-                                                juce::jmin (reader->lengthInSamples, fourSeconds));
+    auto numSamples = (int) juce::jlimit ((juce::int64) 0, (juce::int64) maxFileSamples,
+                                          juce::jmin (reader->lengthInSamples, fourSeconds));
 
     juce::AudioBuffer<float> audio (reader->numChannels >= 2 ? 2 : 1, numSamples);
     audio.clear();
 
     if (numSamples > 0 && ! reader->read (&audio, 0, numSamples, 0, true, true))
         return false;
+
+    // A reader that met the end of its audio early says so through its length: what it could
+    // not decode is no part of the file's sound.
+    if (reader->lengthInSamples < numSamples)
+    {
+        numSamples = (int) juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+        audio.setSize (audio.getNumChannels(), numSamples, true);
+    }
 
     // Floating-point files can hold NaN or infinity; as audio they are silence, never poison
     // for the analysis, the wave table or the output.

@@ -26,11 +26,16 @@ struct ClickLayer
     /** The most samples per channel read from a click or kick file: 4 seconds at 384 kHz. */
     static constexpr int maxFileSamples = 4 * 384000;
 
-    /** The most channels a click or kick file may have. JUCE's WAV and AIFF readers never get
-        past a frame wider than their 5760-byte scratch buffer, so a header claiming thousands
-        of channels would hold the reading thread for good.
+    /** The most channels a click or kick file may have: far more than any kick or click
+        recording holds. Only the first two are read.
     */
     static constexpr unsigned int maxFileChannels = 64;
+
+    /** Registers the readers the click and kick files go through: WAV and AIFF through
+        libsndfile (SndfileAudioFormat), FLAC and Ogg Vorbis through the framework's readers, and
+        MP3 through libmpg123 (Mpg123AudioFormat).
+    */
+    static void registerFileFormats (juce::AudioFormatManager& manager);
 
     /** The built-in click: 1764 samples (40 ms) at 44100 Hz, a tone sweeping from 2500 Hz
         towards 700 Hz with a seeded noise burst on top. The same at every call.
@@ -49,23 +54,17 @@ struct ClickLayer
     /** Reads at most 4 seconds from the start of an audio file.
 
         Only a regular file is opened (a link to one is followed). Files of one channel give
-        one channel; files of two or more give their first two.
+        one channel; files of two or more give their first two. The audio is what the file
+        holds from the start: a file whose header claims more frames than it holds gives the
+        frames it holds, never padding. NaN and infinite samples are read as silence.
 
-        No reader is asked for samples unless its sample size is one its format decodes (8,
-        16, 24 or 32 bits; 32-bit floating point, or 64-bit in WAV; up to 32 bits for FLAC,
-        Ogg Vorbis and MP3), and, for WAV and AIFF, unless the file has a data chunk and holds,
-        from its start, all the frames the reader claims. A WAV file whose "adtl" list, or whose
-        bext, smpl, inst or cue chunk (an AIFF file whose INST chunk), claims more than the file
-        holds is refused before any reader is made; AIFF category ("cate") chunks are never
-        shown to the reader.
-
-        @param formats    the readers to try
+        @param formats    the readers to try (see registerFileFormats)
         @param file       the file
         @param bufferOut  receives the audio (untouched on failure)
         @param rateOut    receives the file's rate in Hz (untouched on failure)
         @param nameOut    receives the file name without extension (untouched on failure)
-        @returns false when the file is not a regular file, no reader accepts it, or its
-                 reader cannot be trusted with it
+        @returns false when the file is not a regular file, no reader accepts it, it has more
+                 than maxFileChannels channels or a rate below 1 Hz, or its reader fails
     */
     static bool readAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
                                juce::AudioBuffer<float>& bufferOut, double& rateOut, juce::String& nameOut);

@@ -259,12 +259,6 @@ Mpg123AudioFormat::Mpg123AudioFormat()
 {
 }
 
-void Mpg123AudioFormat::registerWithBasicFormats (juce::AudioFormatManager& manager)
-{
-    manager.registerBasicFormats();
-    manager.registerFormat (new Mpg123AudioFormat(), false);
-}
-
 juce::Array<int> Mpg123AudioFormat::getPossibleSampleRates()
 {
     return { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };

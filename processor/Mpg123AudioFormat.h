@@ -25,9 +25,6 @@ public:
 
     Mpg123AudioFormat();
 
-    /** Registers the framework's basic formats (WAV, AIFF, FLAC, Ogg Vorbis) and this one. */
-    static void registerWithBasicFormats (juce::AudioFormatManager& manager);
-
     juce::Array<int> getPossibleSampleRates() override;
     juce::Array<int> getPossibleBitDepths() override { return {}; }
     bool canDoStereo() override { return true; }

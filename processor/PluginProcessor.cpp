@@ -1,7 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "processor/ClickLayer.h"
-#include "processor/Mpg123AudioFormat.h"
 #include "processor/ParameterLayout.h"
 
 #include <cmath>
@@ -67,7 +66,7 @@ PelloryProcessor::PelloryProcessor()
         jassert (rawParams[i] != nullptr);
     }
 
-    Mpg123AudioFormat::registerWithBasicFormats (formatManager);
+    ClickLayer::registerFileFormats (formatManager);
     previewEngine.prepare (44100.0, 512);
     subBlockMidi.ensureSize (subBlockMidiBytes);
 

@@ -258,7 +258,8 @@ public:
     void clearClickSample();
 
     /** Reads at most 4 seconds of a regular audio file: one channel, or the first two of a file
-        with more. The outputs are untouched on failure.
+        with more, as ClickLayer::readAudioFile reads it (the frames the file holds, whatever its
+        header claims). The outputs are untouched on failure.
         @returns false when the file is not a regular file or no reader accepts it
     */
     bool readMonoFile (const juce::File& file, juce::AudioBuffer<float>& bufferOut,
@@ -673,7 +674,7 @@ public:
         with it while holding previewLock. */
     Tolvane previewEngine;
 
-    /** Readers of click and kick files (the basic formats). */
+    /** Readers of click and kick files (ClickLayer::registerFileFormats). */
     juce::AudioFormatManager formatManager;
 
     /** Keeps the replaced curves, clicks, sources and shapes the audio thread may still hold,

@@ -1,9 +1,10 @@
 #include "processor/ClickCoding.h"
 #include "processor/ClickLayer.h"
-#include "processor/Mpg123AudioFormat.h"
 #include "processor/PluginProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/DamagedAudioFiles.h"
 #include "support/ProcessorRig.h"
+#include "support/RecordedAudioFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
 
@@ -18,9 +19,9 @@ namespace
     /** The formats the processor reads. Each test owns one, so the formats are gone before
         the leak detector counts what is left at exit.
     */
-    struct BasicFormats : juce::AudioFormatManager
+    struct FileFormats : juce::AudioFormatManager
     {
-        BasicFormats() { Mpg123AudioFormat::registerWithBasicFormats (*this); }
+        FileFormats() { ClickLayer::registerFileFormats (*this); }
     };
 }
 
@@ -88,7 +89,7 @@ TEST (ClickLayer, BlankClickIsTwoHundredMillisecondsOfSilence)
 TEST (ClickLayer, ReadsAtMostFourSecondsOfOneOrTwoChannels)
 {
     const auto folder = makeScratchFolder ("ClickLayer/read");
-    BasicFormats formats;
+    FileFormats formats;
 
     struct Case
     {
@@ -148,7 +149,7 @@ TEST (ClickLayer, NonFiniteSamplesOfAFloatFileReadAsSilence)
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
     }
 
-    BasicFormats formats;
+    FileFormats formats;
     juce::AudioBuffer<float> buffer;
     double rate = 0.0;
     juce::String name;
@@ -168,7 +169,7 @@ TEST (ClickLayer, NonFiniteSamplesOfAFloatFileReadAsSilence)
 TEST (ClickLayer, FilesThatAreNotAudioOrNotRegularLeaveTheOutputsAlone)
 {
     const auto folder = makeScratchFolder ("ClickLayer/not-audio");
-    BasicFormats formats;
+    FileFormats formats;
     const auto text = folder.getChildFile ("notes.wav");
     text.replaceWithText ("this is not a wave file at all");
     const auto pipe = folder.getChildFile ("pipe.wav");
@@ -196,7 +197,7 @@ TEST (ClickLayer, HeadersClaimingThousandsOfChannelsAreRefused)
     // A WAV or AIFF header with frames wider than the reader's scratch buffer: before the channel
     // limit, reading such a file never returned.
     const auto folder = makeScratchFolder ("ClickLayer/wide");
-    BasicFormats formats;
+    FileFormats formats;
 
     // One whole 16-bit frame of audio (at least 64 bytes), in a data chunk that says so.
     const auto writeHeader = [] (const juce::File& file, bool aiff, int channels, int rate)
@@ -263,7 +264,7 @@ TEST (ClickLayer, DamagedWavAndAiffFilesAreRefusedBeforeTheirReaderIsAskedForSam
         // What the read gives, as text: a refusal must leave the outputs alone.
         const auto outcome = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [file]
         {
-            BasicFormats formats;
+            FileFormats formats;
             juce::AudioBuffer<float> buffer (1, 3);
             buffer.clear();
             double rate = 123.0;
@@ -304,6 +305,15 @@ TEST (ClickLayer, WellFormedFilesAtTheEdgesOfTheChecksStillRead)
 
     const Aiff floatAiff { 1, 16, 32, "fl32", true, quarterFloats.getMemoryBlock() };
 
+    // An "fl32" sound is 32-bit floating point whatever sample size the common chunk gives.
+    const Aiff floatAiffSaying16 { 1, 16, 16, "fl32", true, quarterFloats.getMemoryBlock() };
+
+    // Samples of 12 bits, each in a 16-bit word.
+    Wav twelveBits;
+    twelveBits.bits = 12;
+    twelveBits.blockAlign = 2;
+    twelveBits.audio = pattern (64);
+
     // Category tags whose last one starts a byte before the chunk's end: JUCE's reader would
     // look at the two bytes after it.
     Aiff withCategories { 1, 32, 16, nullptr, true, pattern (64) };
@@ -323,9 +333,11 @@ TEST (ClickLayer, WellFormedFilesAtTheEdgesOfTheChecksStillRead)
         { "sound data offset.aiff",           withOffset.bytes(),  32 },
         { "32-bit floating point.aiff",       floatAiff.bytes(),   16 },
         { "category tags ending short.aiff",  withCategories.bytes(), 32 },
+        { "fl32 saying 16 bits.aiff",         floatAiffSaying16.bytes(), 16 },
+        { "12 bits in 16-bit words.wav",      twelveBits.bytes(), 32 },
     };
 
-    BasicFormats formats;
+    FileFormats formats;
 
     for (const auto& c : cases)
     {
@@ -342,11 +354,97 @@ TEST (ClickLayer, WellFormedFilesAtTheEdgesOfTheChecksStillRead)
     }
 
     // The floating-point samples are read as they are.
+    for (const auto* fileName : { "32-bit floating point.aiff", "fl32 saying 16 bits.aiff" })
+    {
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        juce::String name;
+        ASSERT_TRUE (ClickLayer::readAudioFile (formats, folder.getChildFile (fileName), buffer, rate, name));
+        EXPECT_EQ (buffer.getSample (0, 15), 0.25f) << fileName;
+    }
+}
+
+// Recorders writing to a pipe, takes cut short and copies cut short leave headers that claim
+// more than the file holds; the audio they hold is intact, and is what the file gives.
+TEST (ClickLayer, FilesWhoseHeaderClaimsMoreThanTheyHoldGiveTheWholeFramesTheyHold)
+{
+    const auto folder = makeScratchFolder ("ClickLayer/recorded");
+    FileFormats formats;
+
+    for (const auto& r : RecordedAudioFiles::all())
+    {
+        SCOPED_TRACE (r.fileName);
+        const auto file = folder.getChildFile (r.fileName);
+        const auto intactFile = folder.getChildFile (juce::String ("intact ") + r.fileName);
+        ASSERT_TRUE (file.replaceWithData (r.bytes.getData(), r.bytes.getSize()));
+        ASSERT_TRUE (intactFile.replaceWithData (r.intact.getData(), r.intact.getSize()));
+
+        juce::AudioBuffer<float> intact;
+        double rate = 0.0;
+        juce::String name;
+        ASSERT_TRUE (ClickLayer::readAudioFile (formats, intactFile, intact, rate, name));
+        ASSERT_GE (intact.getNumSamples(), r.frames);
+
+        juce::AudioBuffer<float> buffer;
+        rate = 0.0;
+        const AllocationCounter::Scope scope;
+        ASSERT_TRUE (ClickLayer::readAudioFile (formats, file, buffer, rate, name));
+
+        // A chunk claiming gigabytes is never allocated, whoever reads it.
+        EXPECT_LT (scope.peakBytes(), 16 * 1024 * 1024);
+        EXPECT_EQ (rate, 44100.0);
+        ASSERT_EQ (buffer.getNumChannels(), 2);
+        ASSERT_EQ (buffer.getNumSamples(), r.frames);
+
+        int differing = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < r.frames; ++i)
+                differing += buffer.getSample (ch, i) != intact.getSample (ch, i) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+        EXPECT_GT (buffer.getMagnitude (0, r.frames / 2), 0.1f);
+    }
+}
+
+TEST (ClickLayer, FloatingPointWavFilesOf64BitsRead)
+{
+    const auto file = makeScratchFolder ("ClickLayer/double").getChildFile ("double.wav");
+    const auto audio = TestAudioFiles::tones (2, 4410, 48000.0);
+
+    juce::MemoryOutputStream samples;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            samples.writeDouble ((double) audio.getSample (ch, i));
+
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + (int) samples.getDataSize());
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3);
+    out.writeShort (2);
+    out.writeInt (48000);
+    out.writeInt (48000 * 16);
+    out.writeShort (16);
+    out.writeShort (64);
+    out.write ("data", 4);
+    out.writeInt ((int) samples.getDataSize());
+    out << samples.getMemoryBlock();
+    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+
+    FileFormats formats;
     juce::AudioBuffer<float> buffer;
     double rate = 0.0;
     juce::String name;
-    ASSERT_TRUE (ClickLayer::readAudioFile (formats, folder.getChildFile ("32-bit floating point.aiff"), buffer, rate, name));
-    EXPECT_EQ (buffer.getSample (0, 15), 0.25f);
+    ASSERT_TRUE (ClickLayer::readAudioFile (formats, file, buffer, rate, name));
+    EXPECT_EQ (rate, 48000.0);
+    ASSERT_EQ (buffer.getNumSamples(), 4410);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4410; i += 101)
+            ASSERT_EQ (buffer.getSample (ch, i), audio.getSample (ch, i)) << ch << " " << i;
 }
 
 //==============================================================================
@@ -830,6 +928,32 @@ TEST (ClickLayer, DamagedFilesAreRefusedAsClicksAndWhenAProjectNamesThem)
         });
         EXPECT_EQ (restored.value_or ("still restoring after the deadline"), "Built-in click");
         EXPECT_TRUE (p->activeClick.load() == p->builtinClick);
+    }
+}
+
+TEST (ClickLayer, FilesWhoseHeaderClaimsMoreThanTheyHoldLoadAsClicksAndWhenAProjectNamesThem)
+{
+    const auto folder = makeScratchFolder ("ClickLayer/recorded-clicks");
+    PelloryProcessor p;
+
+    for (const auto& r : RecordedAudioFiles::all())
+    {
+        SCOPED_TRACE (r.fileName);
+        const auto file = folder.getChildFile (r.fileName);
+        ASSERT_TRUE (file.replaceWithData (r.bytes.getData(), r.bytes.getSize()));
+
+        ASSERT_TRUE (p.loadFactoryClick ("Click 2"));
+        ASSERT_TRUE (p.loadClickSample (file));
+        EXPECT_EQ (p.activeClick.load()->buffer.getNumSamples(), r.frames);
+        EXPECT_EQ (p.clickName, file.getFileNameWithoutExtension());
+
+        ASSERT_TRUE (p.loadFactoryClick ("Click 2"));
+        juce::XmlElement document ("PelloryState");
+        document.setAttribute ("cutVer", 2);
+        document.setAttribute ("clickSamplePath", file.getFullPathName());
+        p.applyStateXml (document);
+        EXPECT_EQ (p.clickName, file.getFileNameWithoutExtension());
+        EXPECT_EQ (p.activeClick.load()->buffer.getNumSamples(), r.frames);
     }
 }
 

@@ -3,12 +3,14 @@
 #include "support/EngineKick.h"
 #include "support/KickSignals.h"
 #include "support/ProcessorRig.h"
+#include "support/RecordedAudioFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace
@@ -704,6 +706,34 @@ TEST_F (KickImport, DamagedWavAndAiffFilesCannotBeReadUnderAnyChoice)
         EXPECT_EQ (messages->joinIntoString (" | "), "Cannot read this file | Cannot read this file | Cannot read this file")
             << file.getFileName();
         before.expectUnchanged (*p, file.getFileName());
+    }
+}
+
+TEST_F (KickImport, FilesWhoseHeaderClaimsMoreThanTheyHoldImportTheFramesTheyHoldUnderEveryChoice)
+{
+    for (const auto& r : RecordedAudioFiles::all())
+    {
+        SCOPED_TRACE (r.fileName);
+        const auto file = folder.getChildFile (r.fileName);
+        const auto intactFile = folder.getChildFile (juce::String ("intact ") + r.fileName);
+        ASSERT_TRUE (file.replaceWithData (r.bytes.getData(), r.bytes.getSize()));
+        ASSERT_TRUE (intactFile.replaceWithData (r.intact.getData(), r.intact.getSize()));
+        const auto intact = read (intactFile);
+
+        for (int choice = 0; choice <= 2; ++choice)
+        {
+            ASSERT_EQ (processor.importWithChoice (file, choice), "") << "choice " << choice;
+
+            const auto source = processor.sourceSample.load();
+            ASSERT_NE (source, nullptr);
+            EXPECT_EQ (source->sampleRate, 44100.0);
+            ASSERT_EQ (source->buffer.getNumChannels(), 2);
+            ASSERT_EQ (source->buffer.getNumSamples(), r.frames);
+
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (source->buffer.getReadPointer (ch), intact->buffer.getReadPointer (ch),
+                                        sizeof (float) * (size_t) r.frames), 0) << "choice " << choice << ", channel " << ch;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RecordedAudioFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
@@ -33,7 +35,6 @@ namespace DamagedAudioFiles
         const char* compression = nullptr;
         bool hasData = true;
         juce::MemoryBlock audio;
-        juce::int64 claimedAudioBytes = -1; ///< what the data chunk's header claims; -1 for the audio's size
         int offset = 0;                     ///< bytes between the data chunk's header and its audio
         juce::MemoryBlock categories;       ///< the tags of a "cate" chunk after the audio; none when empty
 
@@ -58,7 +59,7 @@ namespace DamagedAudioFiles
 
             if (hasData)
             {
-                const auto claimed = claimedAudioBytes >= 0 ? claimedAudioBytes : (juce::int64) audio.getSize();
+                const auto claimed = (juce::int64) audio.getSize();
                 body.write ("SSND", 4);
                 body.writeIntBigEndian ((int) (juce::uint32) (8 + offset + claimed));
                 body.writeIntBigEndian (offset);
@@ -89,8 +90,8 @@ namespace DamagedAudioFiles
         }
     };
 
-    /** A WAV file at 44100 Hz (RF64 when asked): a format chunk, a data chunk unless there is
-        none, and an "adtl" list after it when one is claimed. */
+    /** A WAV file at 44100 Hz (RF64 when asked): a format chunk, then a data chunk unless there
+        is none. */
     struct Wav
     {
         int format = 1; ///< 1 integer PCM, 3 floating point
@@ -98,15 +99,13 @@ namespace DamagedAudioFiles
         int blockAlign = 0; ///< bytes per frame; 0 for channels * bits / 8
         bool hasData = true;
         juce::MemoryBlock audio;
-        juce::int64 claimedAudioBytes = -1; ///< what the data chunk's header claims; -1 for the audio's size
         bool padOddData = true;
-        juce::uint32 adtlListBytes = 0;     ///< what a trailing "adtl" list claims to hold; 0 for none
         bool rf64 = false;
 
         juce::MemoryBlock bytes() const
         {
             const auto align = blockAlign > 0 ? blockAlign : channels * bits / 8;
-            const auto claimed = claimedAudioBytes >= 0 ? claimedAudioBytes : (juce::int64) audio.getSize();
+            const auto claimed = (juce::int64) audio.getSize();
 
             juce::MemoryOutputStream body;
             body.write ("WAVE", 4);
@@ -138,13 +137,6 @@ namespace DamagedAudioFiles
 
                 if (padOddData && audio.getSize() % 2 != 0)
                     body.writeByte (0);
-            }
-
-            if (adtlListBytes > 0)
-            {
-                body.write ("LIST", 4);
-                body.writeInt ((int) adtlListBytes);
-                body.write ("adtl", 4);
             }
 
             auto block = body.getMemoryBlock();
@@ -179,32 +171,6 @@ namespace DamagedAudioFiles
         return out.getMemoryBlock();
     }
 
-    /** A WAV (RIFF) or AIFF (FORM) file with one more chunk at its end: its type, the length it
-        claims and heldBytes zero bytes, the container's size grown by what was added. */
-    inline juce::MemoryBlock withChunk (const juce::MemoryBlock& file, const char* type, juce::uint32 claimedLength,
-                                        size_t heldBytes)
-    {
-        const bool bigEndian = std::memcmp (file.getData(), "FORM", 4) == 0;
-        juce::MemoryOutputStream out;
-        out << file;
-        out.write (type, 4);
-
-        if (bigEndian)
-            out.writeIntBigEndian ((int) claimedLength);
-        else
-            out.writeInt ((int) claimedLength);
-
-        out.writeRepeatedByte (0, heldBytes);
-
-        auto bytes = out.getMemoryBlock();
-        const auto grown = (juce::uint32) (bytes.getSize() - 8);
-
-        for (int i = 0; i < 4; ++i)
-            bytes[(size_t) (4 + i)] = (char) (grown >> (bigEndian ? 24 - 8 * i : 8 * i));
-
-        return bytes;
-    }
-
     /** A file that no reader may be trusted with; its name says what is wrong with it. */
     struct Damaged
     {
@@ -216,22 +182,10 @@ namespace DamagedAudioFiles
         read as silence or noise where they should be refused. */
     inline std::vector<Damaged> all()
     {
-        auto floatAiff = Aiff { 1, 32, 16, "fl32", true, pattern (64) };
-        auto overclaimingAiff = Aiff { 2, 20000, 16, nullptr, true, pattern (64) };
-
-        Wav plainWav;
-        plainWav.audio = pattern (64);
-        overclaimingAiff.claimedAudioBytes = 80000;
-
         Wav wav30000;
         wav30000.bits = 30000;
         wav30000.blockAlign = 3750;
         wav30000.audio = pattern (7500);
-
-        Wav wav12;
-        wav12.bits = 12;
-        wav12.blockAlign = 2;
-        wav12.audio = pattern (64);
 
         Wav floatWav;
         floatWav.format = 3;
@@ -240,14 +194,14 @@ namespace DamagedAudioFiles
         Wav noData;
         noData.hasData = false;
 
-        Wav overclaimingWav;
-        overclaimingWav.channels = 2;
-        overclaimingWav.audio = pattern (64);
-        overclaimingWav.claimedAudioBytes = 400000;
-
-        Wav adtl;
-        adtl.audio = pattern (64);
-        adtl.adtlListBytes = 0xfffffff0u;
+        // The audio lies inside a chunk that claims 4 GB: a reader that steps over that chunk
+        // finds no data chunk.
+        Wav inside;
+        inside.audio = pattern (64);
+        const auto insideBytes = inside.bytes();
+        const auto audioChunk = juce::MemoryBlock (insideBytes.begin() + 36, insideBytes.getSize() - 36);
+        auto dataInsideBext = RecordedAudioFiles::withChunk (RecordedAudioFiles::cut (insideBytes, 36), "bext",
+                                                             0xfffffff0u, audioChunk);
 
         return {
             { "fuzzed, 65523 bits and a misplaced data chunk.aiff", fuzzedAiff() },
@@ -255,18 +209,11 @@ namespace DamagedAudioFiles
             { "62272 bits.aiff",                                    Aiff { 1, 8, 62272, nullptr, true, pattern (64) }.bytes() },
             { "two channels of 30000 bits, one whole frame.aiff",   Aiff { 2, 1, 30000, nullptr, true, pattern (7500) }.bytes() },
             { "16 bits, no data chunk.aiff",                        Aiff { 1, 100, 16, nullptr, false, {} }.bytes() },
-            { "data chunk claiming more than the file holds.aiff",  overclaimingAiff.bytes() },
-            { "16-bit floating point.aiff",                         floatAiff.bytes() },
             { "30000 bits.wav",                                     wav30000.bytes() },
-            { "12 bits.wav",                                        wav12.bytes() },
             { "16-bit floating point.wav",                          floatWav.bytes() },
             { "no data chunk.wav",                                  noData.bytes() },
-            { "data chunk claiming more than the file holds.wav",   overclaimingWav.bytes() },
-            { "adtl list claiming 4 GB.wav",                        adtl.bytes() },
             { "4 bits, no data chunk.aiff",                         Aiff { 1, 1000, 4, nullptr, false, {} }.bytes() },
-            { "smpl chunk claiming 4 GB.wav",                       withChunk (plainWav.bytes(), "smpl", 0xfffffff0u, 60) },
-            { "bext chunk claiming 1 GB.wav",                       withChunk (plainWav.bytes(), "bext", 0x40000000u, 602) },
-            { "INST chunk claiming 4 GB.aiff",                      withChunk (Aiff { 1, 32, 16, nullptr, true, pattern (64) }.bytes(), "INST", 0xfffffff0u, 20) },
+            { "data chunk only inside a bext chunk claiming 4 GB.wav", dataInsideBext },
         };
     }
 
