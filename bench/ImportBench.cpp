@@ -1,6 +1,9 @@
 // A whole kick import of a 3 s stereo kick file, for each choice: reading the file, analysing it
 // and publishing curves, wave table, click and source on the processor, undo step included.
+// Then the file door alone: 4 s of a stereo WAV or AIFF file read as clicks and kicks are read
+// (libsndfile), beside the framework's own reader of the same file.
 
+#include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
 
 #include "tests/support/KickSignals.h"
@@ -63,8 +66,60 @@ namespace
 
         file.deleteFile();
     }
+
+    /** 4 s of a stereo kick at 44.1 kHz as a 24-bit WAV (format 0) or AIFF (format 1) file. */
+    juce::File fourSecondStereoFile (int format)
+    {
+        const auto audio = TestAudioFiles::tones (2, 4 * 44100, 44100.0, 60.0);
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (format == 0 ? "door-bench.wav" : "door-bench.aiff");
+        TestAudioFiles::write (file, audio, 44100.0);
+        return file;
+    }
+
+    void readFourSecondFileThroughTheDoor (benchmark::State& state)
+    {
+        const auto file = fourSecondStereoFile ((int) state.range (0));
+        juce::AudioFormatManager formats;
+        ClickLayer::registerFileFormats (formats);
+
+        for (auto _ : state)
+        {
+            juce::AudioBuffer<float> audio;
+            double rate = 0.0;
+            juce::String name;
+
+            if (! ClickLayer::readAudioFile (formats, file, audio, rate, name))
+            {
+                state.SkipWithError ("the file was refused");
+                break;
+            }
+
+            benchmark::DoNotOptimize (audio.getReadPointer (0));
+        }
+
+        file.deleteFile();
+    }
+
+    void readFourSecondFileThroughTheFrameworkReader (benchmark::State& state)
+    {
+        const auto file = fourSecondStereoFile ((int) state.range (0));
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        for (auto _ : state)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            benchmark::DoNotOptimize (audio.getReadPointer (0));
+        }
+
+        file.deleteFile();
+    }
 }
 
 BENCHMARK (importThreeSecondStereoKick)->ArgName ("choice")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (readFourSecondFileThroughTheDoor)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"
