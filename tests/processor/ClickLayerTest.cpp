@@ -1,6 +1,7 @@
 #include "processor/ClickCoding.h"
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SndfileAudioFormat.h"
 #include "support/AllocationCounter.h"
 #include "support/DamagedAudioFiles.h"
 #include "support/ProcessorRig.h"
@@ -405,6 +406,39 @@ TEST (ClickLayer, FilesWhoseHeaderClaimsMoreThanTheyHoldGiveTheWholeFramesTheyHo
         EXPECT_EQ (differing, 0);
         EXPECT_GT (buffer.getMagnitude (0, r.frames / 2), 0.1f);
     }
+}
+
+TEST (ClickLayer, AudioEndingBeforeTheFramesItsReaderCountedIsNeverPadded)
+{
+    // WAV files whose reads stop 6000 frames in, while the reader counted all 10000.
+    struct EndingEarly : SndfileAudioFormat
+    {
+        juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+        {
+            juce::MemoryBlock bytes;
+            in->readIntoMemoryBlock (bytes);
+
+            if (deleteStreamIfOpeningFails)
+                delete in;
+
+            return SndfileAudioFormat::createReaderFor (
+                new RecordedAudioFiles::EndingEarlyStream (bytes, 44 + 4 * 6000 + 2), true);
+        }
+    };
+
+    const auto audio = TestAudioFiles::tones (2, 10000, 44100.0);
+    const auto bytes = RecordedAudioFiles::Wav {}.bytes (audio);
+    const auto file = makeScratchFolder ("ClickLayer/ending-early").getChildFile ("ending early.wav");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new EndingEarly(), true);
+    juce::AudioBuffer<float> buffer;
+    double rate = 0.0;
+    juce::String name;
+    ASSERT_TRUE (ClickLayer::readAudioFile (formats, file, buffer, rate, name));
+    EXPECT_EQ (buffer.getNumSamples(), 6000);
+    EXPECT_NEAR (buffer.getSample (1, 5999), audio.getSample (1, 5999), 1.0 / 32767.0);
 }
 
 TEST (ClickLayer, FloatingPointWavFilesOf64BitsRead)

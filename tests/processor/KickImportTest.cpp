@@ -617,6 +617,19 @@ TEST_F (KickImport, FailuresChangeNothing)
     // One loud cycle, then two below the stop level.
     const auto oneCycle = KickSignals::cycles (rate, { { 100.0f, 0.9f }, { 100.0f, 0.001f }, { 100.0f, 0.001f } });
 
+    // Recordings killed before their first whole frame: a WAV and an AIFF holding part of one.
+    const auto partOfAFrame = [this] (const char* name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize())) << name;
+        return file;
+    };
+    const auto recorded = TestAudioFiles::tones (2, 100, rate);
+    const auto partOfAWavFrame = RecordedAudioFiles::cut (
+        RecordedAudioFiles::Wav { 16, false, false, 0x7ffff024u, 0x7ffff000u, {} }.bytes (recorded), 44 + 3);
+    const auto partOfAnAiffFrame = RecordedAudioFiles::cut (
+        RecordedAudioFiles::Aiff { false, 0x7f000050u, 0x1fc00000u, 0x7f000008u }.bytes (recorded), 54 + 3);
+
     struct Case
     {
         const char* label;
@@ -632,6 +645,8 @@ TEST_F (KickImport, FailuresChangeNothing)
         { "zeros named .mp3", zerosMp3, { "Cannot read this file", "Cannot read this file", "Cannot read this file" } },
         { "no samples", write ("none.wav", noSamples, rate), { "Sample too short", "Sample too short", "Sample too short" } },
         { "63 samples", write ("short.aiff", tooShort, rate), { "Sample too short", "Sample too short", "Sample too short" } },
+        { "part of a frame, WAV", partOfAFrame ("part.wav", partOfAWavFrame), { "Sample too short", "Sample too short", "Sample too short" } },
+        { "part of a frame, AIFF", partOfAFrame ("part.aiff", partOfAnAiffFrame), { "Sample too short", "Sample too short", "Sample too short" } },
         { "silence", write ("silence.flac", silence, rate), { "Sample is silent", "Sample is silent", nullptr } },
         { "late transient", write ("late.wav", lateTransient, rate), { "No transient found", "No transient found", nullptr } },
         { "push without cycles", write ("push.wav", push, rate),

@@ -291,6 +291,22 @@ namespace RecordedAudioFiles
         };
     }
 
+    /** A stream that reports the whole block as its length but ends after the first
+        `available` bytes, as a file does that is cut short while it is read. */
+    struct EndingEarlyStream : juce::MemoryInputStream
+    {
+        EndingEarlyStream (const juce::MemoryBlock& bytes, size_t available)
+            : juce::MemoryInputStream (bytes, true), end ((juce::int64) available) {}
+
+        int read (void* destination, int howMany) override
+        {
+            const auto left = juce::jmax ((juce::int64) 0, end - getPosition());
+            return juce::MemoryInputStream::read (destination, (int) juce::jmin ((juce::int64) howMany, left));
+        }
+
+        juce::int64 end;
+    };
+
     /** Writes each file and its intact counterpart ("intact " + its name) into the folder. */
     inline void writeAll (const juce::File& folder)
     {
