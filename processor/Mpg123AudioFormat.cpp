@@ -255,7 +255,7 @@ namespace
 }
 
 Mpg123AudioFormat::Mpg123AudioFormat()
-    : juce::AudioFormat (mp3FormatName, ".mp3")
+    : ReadOnlyAudioFormat (mp3FormatName, ".mp3")
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "processor/ReadOnlyAudioFormat.h"
 
 /** Reads MP3 files (MPEG-1, -2 and 2.5, layers I to III) through the system's libmpg123.
 
@@ -12,7 +12,7 @@
     maxBytesBeforeAudio bytes read, tags included, bring no audio, the stream is refused
     without being read any further. There is no writer.
 */
-class Mpg123AudioFormat : public juce::AudioFormat
+class Mpg123AudioFormat : public ReadOnlyAudioFormat
 {
 public:
     /** The most audio a reader decodes. */
@@ -26,24 +26,12 @@ public:
     Mpg123AudioFormat();
 
     juce::Array<int> getPossibleSampleRates() override;
-    juce::Array<int> getPossibleBitDepths() override { return {}; }
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
     bool isCompressed() override { return true; }
 
     /** A reader for the stream, or nullptr (the stream then deleted only when asked) when it
         holds no MPEG audio frame that decodes. */
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream,
                                               bool deleteStreamIfOpeningFails) override;
-
-    using juce::AudioFormat::createWriterFor;
-
-    /** Always nullptr: MP3 files are only read. */
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                              const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Mpg123AudioFormat)

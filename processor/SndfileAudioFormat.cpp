@@ -187,7 +187,7 @@ namespace
 
 //==============================================================================
 SndfileAudioFormat::SndfileAudioFormat()
-    : juce::AudioFormat (sndfileFormatName, ".wav .aif .aiff")
+    : ReadOnlyAudioFormat (sndfileFormatName, ".wav .aif .aiff")
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "processor/ReadOnlyAudioFormat.h"
 
 /** Reads WAV (RIFF, WAVE_FORMAT_EXTENSIBLE, RF64) and AIFF/AIFC files through the system's
     libsndfile, in place of the framework's WAV and AIFF readers.
@@ -16,30 +16,18 @@
     end of the decodable audio earlier, the frames it could not decode are given as silence and
     lengthInSamples drops to the frames that did decode. There is no writer.
 */
-class SndfileAudioFormat : public juce::AudioFormat
+class SndfileAudioFormat : public ReadOnlyAudioFormat
 {
 public:
     SndfileAudioFormat();
 
     juce::Array<int> getPossibleSampleRates() override { return {}; }
-    juce::Array<int> getPossibleBitDepths() override { return {}; }
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
 
     /** A reader for the stream, or nullptr (the stream then deleted only when asked) when
         libsndfile refuses it, it is no WAV or AIFF file, or its rate is below 1 Hz. The reader
         owns the stream and reads it whenever samples are asked for. */
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream,
                                               bool deleteStreamIfOpeningFails) override;
-
-    using juce::AudioFormat::createWriterFor;
-
-    /** Always nullptr: files are only read here. */
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                              const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SndfileAudioFormat)

@@ -375,10 +375,7 @@ TEST (ClickLayer, FilesWhoseHeaderClaimsMoreThanTheyHoldGiveTheWholeFramesTheyHo
     for (const auto& r : RecordedAudioFiles::all())
     {
         SCOPED_TRACE (r.fileName);
-        const auto file = folder.getChildFile (r.fileName);
-        const auto intactFile = folder.getChildFile (juce::String ("intact ") + r.fileName);
-        ASSERT_TRUE (file.replaceWithData (r.bytes.getData(), r.bytes.getSize()));
-        ASSERT_TRUE (intactFile.replaceWithData (r.intact.getData(), r.intact.getSize()));
+        const auto [file, intactFile] = RecordedAudioFiles::write (r, folder);
 
         juce::AudioBuffer<float> intact;
         double rate = 0.0;
@@ -973,8 +970,7 @@ TEST (ClickLayer, FilesWhoseHeaderClaimsMoreThanTheyHoldLoadAsClicksAndWhenAProj
     for (const auto& r : RecordedAudioFiles::all())
     {
         SCOPED_TRACE (r.fileName);
-        const auto file = folder.getChildFile (r.fileName);
-        ASSERT_TRUE (file.replaceWithData (r.bytes.getData(), r.bytes.getSize()));
+        const auto file = RecordedAudioFiles::write (r, folder).file;
 
         ASSERT_TRUE (p.loadFactoryClick ("Click 2"));
         ASSERT_TRUE (p.loadClickSample (file));

@@ -729,10 +729,7 @@ TEST_F (KickImport, FilesWhoseHeaderClaimsMoreThanTheyHoldImportTheFramesTheyHol
     for (const auto& r : RecordedAudioFiles::all())
     {
         SCOPED_TRACE (r.fileName);
-        const auto file = folder.getChildFile (r.fileName);
-        const auto intactFile = folder.getChildFile (juce::String ("intact ") + r.fileName);
-        ASSERT_TRUE (file.replaceWithData (r.bytes.getData(), r.bytes.getSize()));
-        ASSERT_TRUE (intactFile.replaceWithData (r.intact.getData(), r.intact.getSize()));
+        const auto [file, intactFile] = RecordedAudioFiles::write (r, folder);
         const auto intact = read (intactFile);
 
         for (int choice = 0; choice <= 2; ++choice)

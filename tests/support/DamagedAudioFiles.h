@@ -120,14 +120,7 @@ namespace DamagedAudioFiles
                 body.writeInt (0);
             }
 
-            body.write ("fmt ", 4);
-            body.writeInt (16);
-            body.writeShort ((short) format);
-            body.writeShort ((short) channels);
-            body.writeInt (44100);
-            body.writeInt (44100 * align);
-            body.writeShort ((short) align);
-            body.writeShort ((short) bits);
+            RecordedAudioFiles::writeFormatChunk (body, 16, format, channels, align, bits);
 
             if (hasData)
             {

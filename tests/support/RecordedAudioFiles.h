@@ -59,6 +59,20 @@ namespace RecordedAudioFiles
         return out.getMemoryBlock();
     }
 
+    /** A WAV format chunk at 44100 Hz, up to the sample size; an extensible one goes on. */
+    inline void writeFormatChunk (juce::MemoryOutputStream& out, int chunkBytes, int formatTag, int channels,
+                                  int blockAlign, int bits)
+    {
+        out.write ("fmt ", 4);
+        out.writeInt (chunkBytes);
+        out.writeShort ((short) formatTag);
+        out.writeShort ((short) channels);
+        out.writeInt (44100);
+        out.writeInt (44100 * blockAlign);
+        out.writeShort ((short) blockAlign);
+        out.writeShort ((short) bits);
+    }
+
     /** A WAV file at 44100 Hz of the audio's channels. Sizes not given are the true ones. */
     struct Wav
     {
@@ -77,14 +91,7 @@ namespace RecordedAudioFiles
 
             juce::MemoryOutputStream body;
             body.write ("WAVE", 4);
-            body.write ("fmt ", 4);
-            body.writeInt (extensible ? 40 : 16);
-            body.writeShort ((short) (extensible ? 0xfffe : 1));
-            body.writeShort ((short) channels);
-            body.writeInt (44100);
-            body.writeInt (44100 * align);
-            body.writeShort ((short) align);
-            body.writeShort ((short) bits);
+            writeFormatChunk (body, extensible ? 40 : 16, extensible ? 0xfffe : 1, channels, align, bits);
 
             if (extensible)
             {
@@ -307,13 +314,17 @@ namespace RecordedAudioFiles
         juce::int64 end;
     };
 
-    /** Writes each file and its intact counterpart ("intact " + its name) into the folder. */
-    inline void writeAll (const juce::File& folder)
+    /** A file written and its intact counterpart ("intact " + its name) beside it. */
+    struct Written
     {
-        for (const auto& r : all())
-        {
-            folder.getChildFile (r.fileName).replaceWithData (r.bytes.getData(), r.bytes.getSize());
-            folder.getChildFile (juce::String ("intact ") + r.fileName).replaceWithData (r.intact.getData(), r.intact.getSize());
-        }
+        juce::File file, intact;
+    };
+
+    inline Written write (const Recorded& r, const juce::File& folder)
+    {
+        const Written written { folder.getChildFile (r.fileName), folder.getChildFile (juce::String ("intact ") + r.fileName) };
+        written.file.replaceWithData (r.bytes.getData(), r.bytes.getSize());
+        written.intact.replaceWithData (r.intact.getData(), r.intact.getSize());
+        return written;
     }
 }
