@@ -175,33 +175,49 @@ void OscShape::dropUnreliableTail()
     };
 
     // The residual ratios of rows n/2 .. n-2 in ascending order. As n only falls, both ends of
-    // that window move down: rows leave at the top and enter at the bottom.
+    // that window move down: rows leave at the top and enter at the bottom. Cycles that go for
+    // other reasons between two asks move it further, down to below the rows it held.
     std::vector<float> window;
-    size_t windowLow = 0, windowHigh = 0; // rows windowLow .. windowHigh - 1 are in it; never empty once filled
+    auto windowLow = n, windowHigh = n; // rows windowLow .. windowHigh - 1 are in it
 
     const auto medianResidual = [&] (size_t cycles)
     {
         const auto low = cycles / 2, high = cycles - 1;
+        jassert (low <= windowLow && high <= windowHigh);
+
+        // Rows at or above the new high end leave; rows of the new range below the window enter,
+        // sorted at once into an empty window (on the first ask, or when all of it left).
+        for (auto r = std::max (windowLow, high); r < windowHigh; ++r)
+        {
+            // The value stored for the row is found exactly: it is the same float.
+            const auto value = fundamentalAt (r).residualDb;
+            const auto found = std::lower_bound (window.begin(), window.end(), value);
+            jassert (found != window.end() && *found == value);
+
+            if (found != window.end() && *found == value)
+                window.erase (found);
+        }
+
+        const auto enteringEnd = std::min (windowLow, high);
 
         if (window.empty())
         {
-            for (auto r = low; r < high; ++r)
+            for (auto r = low; r < enteringEnd; ++r)
                 window.push_back (fundamentalAt (r).residualDb);
 
             std::sort (window.begin(), window.end());
-            windowLow = low;
-            windowHigh = high;
         }
-
-        for (; windowHigh > high; --windowHigh)
-            window.erase (std::lower_bound (window.begin(), window.end(), fundamentalAt (windowHigh - 1).residualDb));
-
-        while (windowLow > low)
+        else
         {
-            const auto value = fundamentalAt (--windowLow).residualDb;
-            window.insert (std::upper_bound (window.begin(), window.end(), value), value);
+            for (auto r = low; r < enteringEnd; ++r)
+            {
+                const auto value = fundamentalAt (r).residualDb;
+                window.insert (std::upper_bound (window.begin(), window.end(), value), value);
+            }
         }
 
+        windowLow = low;
+        windowHigh = high;
         return window[window.size() / 2];
     };
 

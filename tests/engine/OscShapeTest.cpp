@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 using namespace ShapeRows;
 
 namespace
@@ -121,6 +123,8 @@ TEST (OscShape, DropUnreliableTailKeepsTrustworthyCycles)
         { "a last cycle at less than half the level goes", { good, good, good, sine (0.45, 1.0, 0.0) }, 3 },
         { "a ragged end goes cycle by cycle", cleanThenRagged (30, 10), 30 },
         { "...unless ragged cycles hold the median of the later half", cleanThenRagged (22, 18), 40 },
+        { "a ragged cycle before a run of phase jumps goes against the cycles before it",
+          raggedEndAfterPhaseJumps(), 7 },
     };
 
     for (const auto& c : cases)
@@ -137,6 +141,175 @@ TEST (OscShape, DropUnreliableTailKeepsTrustworthyCycles)
         EXPECT_TRUE (std::equal (shape.table.begin(), shape.table.end(), original.table.begin()));
         EXPECT_TRUE (std::equal (shape.cycleTimes.begin(), shape.cycleTimes.end(), original.cycleTimes.begin()));
     }
+}
+
+namespace
+{
+    /** The cleaning done the plain way, as the number of cycles it keeps: every rule of
+        dropUnreliableTail, with the median of the later half sorted afresh each time it is asked
+        for. medianRangeLeftBehind counts the times the median is asked for when the last cycle
+        left lies below the rows it was last taken over: the cycles in between went for other
+        reasons. */
+    size_t plainCleaning (const OscShape& shape, int& medianRangeLeftBehind)
+    {
+        const auto rowOf = [&] (size_t r) { return shape.table.data() + r * (size_t) OscShape::rowSize; };
+        const auto peak = [] (const float* x, int begin, int end)
+        {
+            float p = 0.0f;
+
+            for (int i = begin; i < end; ++i)
+                p = std::max (p, std::abs (x[i]));
+
+            return p;
+        };
+
+        auto n = shape.cycleTimes.size();
+        std::vector<OscShape::Fundamental> f;
+
+        for (size_t r = 0; r < n; ++r)
+            f.push_back (OscShape::fundamentalOf (rowOf (r)));
+
+        for (auto j = std::max ((size_t) 2, n / 2); j < n; ++j)
+        {
+            if (f[j].amp < 0.6f && f[j].residualDb > -6.0f)
+            {
+                n = j;
+                break;
+            }
+        }
+
+        size_t previousLow = 0;
+        bool asked = false;
+
+        const auto median = [&]
+        {
+            std::vector<float> residuals;
+
+            for (auto r = n / 2; r <= n - 2; ++r)
+                residuals.push_back (f[r].residualDb);
+
+            if (asked && n - 1 < previousLow)
+                ++medianRangeLeftBehind;
+
+            asked = true;
+            previousLow = n / 2;
+            std::sort (residuals.begin(), residuals.end());
+            return residuals[residuals.size() / 2];
+        };
+
+        while (n >= 3)
+        {
+            const auto* last = rowOf (n - 1);
+            const auto* prev = rowOf (n - 2);
+            const auto& fl = f[n - 1];
+            const auto& fp = f[n - 2];
+
+            const auto drop = OscShape::phaseDistance (fl.phase, fp.phase) > 0.5f
+                           || fl.amp < 0.5f * fp.amp
+                           || peak (last, 768, 1024) < 0.25f * peak (last, 0, 256)
+                           || (std::abs (last[0]) > 0.05f && std::abs (last[0]) > 4.0f * std::abs (prev[1024]))
+                           || (n >= 5 && fl.amp < 0.85f && fl.residualDb > -15.0f && fl.residualDb > median() + 6.0f);
+
+            if (! drop)
+                break;
+
+            --n;
+        }
+
+        return n;
+    }
+
+    /** A random table from runs of cycle kinds: good sines, runs of phase jumps, weak cycles,
+        runs of ragged cycles with a strong third harmonic, fading ends, jumps at the seam and
+        sines of other levels. Half the tables end in ragged cycles, phase jumps and ragged
+        cycles again, so that the cleaning drops many cycles in a row between two asks for the
+        median. */
+    std::vector<Wave> randomWaves (juce::Random& random)
+    {
+        const auto between = [&] (double low, double high) { return low + (high - low) * random.nextDouble(); };
+        auto phase = between (-pi, pi);
+        std::vector<Wave> waves;
+
+        const auto good = [&] (int length)
+        {
+            for (int i = 0; i < length; ++i)
+                waves.push_back (sine (between (0.9, 1.0), phase + between (-0.1, 0.1)));
+        };
+
+        const auto phaseJumps = [&] (int length)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                phase += between (0.6, pi);
+                waves.push_back (sine (between (0.8, 1.0), phase));
+            }
+        };
+
+        const auto ragged = [&] (int length)
+        {
+            for (int i = 0; i < length; ++i)
+                waves.push_back (sine (between (0.6, 0.84), phase, between (0.15, 0.35), 3));
+        };
+
+        good (2 + random.nextInt (12));
+
+        for (auto runs = random.nextInt (5); --runs >= 0;)
+        {
+            const auto length = 1 + random.nextInt (8);
+
+            switch (random.nextInt (7))
+            {
+                case 0:  good (length); break;
+                case 1:  phaseJumps (length); break;
+                case 2:  ragged (length); break;
+                case 3:  waves.push_back (sine (between (0.3, 0.58), phase, between (0.3, 0.6), 2)); break;
+                case 4:  waves.push_back (fadingEnd (sine (1.0, phase), between (0.05, 0.2))); break;
+                case 5:  waves.push_back (plus (sine (1.0, phase), between (-0.3, 0.3))); break;
+                default:
+                    for (int i = 0; i < length; ++i)
+                        waves.push_back (sine (between (0.2, 1.0), phase));
+                    break;
+            }
+        }
+
+        if (random.nextBool())
+        {
+            ragged (1 + random.nextInt (3));
+            phaseJumps (1 + random.nextInt (24));
+            ragged (1 + random.nextInt (4));
+        }
+
+        return waves;
+    }
+}
+
+TEST (OscShape, DropUnreliableTailKeepsWhatThePlainCleaningKeeps)
+{
+    juce::Random random (20261217);
+    int medianRangeLeftBehind = 0, cyclesDropped = 0;
+
+    for (int i = 0; i < 400; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto shape = shapeOf (randomWaves (random));
+        shape.side = shape.table;
+        const auto original = shape;
+        const auto expected = plainCleaning (shape, medianRangeLeftBehind);
+
+        shape.dropUnreliableTail();
+
+        ASSERT_EQ (shape.cycleTimes.size(), expected);
+        ASSERT_EQ (shape.table.size(), expected * (size_t) OscShape::rowSize);
+        EXPECT_TRUE (std::equal (shape.table.begin(), shape.table.end(), original.table.begin()));
+        EXPECT_TRUE (std::equal (shape.cycleTimes.begin(), shape.cycleTimes.end(), original.cycleTimes.begin()));
+        EXPECT_EQ (shape.side, shape.table);
+        cyclesDropped += original.numCycles() - shape.numCycles();
+    }
+
+    // The tables reach the cases that matter: many cycles going, and the median asked for again
+    // only after the last cycle left fell below the rows it was last taken over.
+    EXPECT_GT (cyclesDropped, 2000);
+    EXPECT_GT (medianRangeLeftBehind, 40);
 }
 
 TEST (OscShape, TailRowRebuildsTheLastCyclesFromSixHarmonics)

@@ -5,6 +5,7 @@
 #include "support/ProcessorRig.h"
 #include "support/ScopedHome.h"
 #include "support/ScratchFolder.h"
+#include "support/ShapeRows.h"
 #include "support/Utf16Text.h"
 
 #include <gtest/gtest.h>
@@ -561,6 +562,65 @@ TEST_F (PresetOperations, DocumentsWithNumbersFarOutsideTheKickLoadAndPlay)
             EXPECT_EQ (withoutScale (q), withoutScale (p));
             EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::playNote (q, 40, 20000), note));
         }
+    }
+}
+
+TEST_F (PresetOperations, AWaveTableWhoseCleaningDropsARunOfPhaseJumpsLoadsAndPlays)
+{
+    // A stored wave table of 20 cycles: its cleaning drops the last for its residual, the ten
+    // before it for their phase jumps, and cycle 7 for its residual again, leaving cycles 0..6.
+    const auto stored = ShapeRows::shapeOf (ShapeRows::raggedEndAfterPhaseJumps());
+    const auto kept = (size_t) 7;
+
+    PelloryProcessor reference;
+    auto xml = reference.createStateXml();
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("oscShape", stored.toStoredForm());
+    xml->removeAttribute ("oscShapeSide");
+
+    const juce::String name ("Ragged Table");
+    ASSERT_TRUE (user.getChildFile (name + ".qvpreset").replaceWithText (xml->toString()));
+    juce::MemoryBlock binary;
+    juce::AudioProcessor::copyXmlToBinary (*xml, binary);
+
+    for (const bool asPreset : { false, true })
+    {
+        SCOPED_TRACE (asPreset ? "loadPreset" : "setStateInformation");
+
+        PelloryProcessor p;
+
+        if (asPreset)
+            ASSERT_TRUE (p.loadPreset (name));
+        else
+            p.setStateInformation (binary.getData(), (int) binary.getSize());
+
+        ProcessorRig::settle();
+
+        const auto shape = p.activeShape.load();
+        ASSERT_NE (shape, nullptr);
+        ASSERT_EQ (shape->cycleTimes.size(), kept);
+        EXPECT_TRUE (std::equal (shape->cycleTimes.begin(), shape->cycleTimes.end(), stored.cycleTimes.begin()));
+        ASSERT_EQ (shape->table.size(), kept * (size_t) OscShape::rowSize);
+        EXPECT_TRUE (std::equal (shape->table.begin(), shape->table.end(), stored.table.begin()));
+        EXPECT_TRUE (shape->tailValid);
+
+        const auto note = ProcessorRig::playNote (p, 40, 20000);
+        EXPECT_LT (ProcessorRig::peakOrInfinity (note), 100.0f);
+        EXPECT_GT (ProcessorRig::peakOrInfinity (note), 0.01f);
+
+        // What the plug-in saves afterwards gives a new instance the same shape.
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        PelloryProcessor q;
+        q.setStateInformation (saved.getData(), (int) saved.getSize());
+        ProcessorRig::settle();
+
+        const auto again = q.activeShape.load();
+        ASSERT_NE (again, nullptr);
+        EXPECT_EQ (again->cycleTimes, shape->cycleTimes);
+        EXPECT_EQ (again->table, shape->table);
+        EXPECT_EQ (again->tailRow, shape->tailRow);
+        EXPECT_EQ (withoutScale (q), withoutScale (p));
     }
 }
 

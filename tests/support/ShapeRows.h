@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 /** Synthetic wave-table rows for shape tests. */
 namespace ShapeRows
@@ -42,5 +43,22 @@ namespace ShapeRows
         }
 
         return shape;
+    }
+
+    /** 20 cycles whose cleaning asks for the median of the later half, drops a run of cycles
+        without asking for it, then asks again over rows below the first ones: cycles 0..6 are
+        sines, 7 is ragged (a third harmonic the fundamental leaves unexplained), 8..18 turn by
+        half a cycle each and 19 is ragged in the phase of 18. The cleaning keeps cycles 0..6. */
+    inline std::vector<Wave> raggedEndAfterPhaseJumps()
+    {
+        const auto pi = juce::MathConstants<double>::pi;
+        std::vector<Wave> waves (7, sine (1.0, 1.0));
+        waves.push_back (sine (0.7, 1.0, 0.233, 3));
+
+        for (int r = 8; r < 19; ++r)
+            waves.push_back (sine (1.0, r % 2 == 0 ? 1.0 + pi : 1.0));
+
+        waves.push_back (sine (0.7, 1.0 + pi, 0.233, 3));
+        return waves;
     }
 }
