@@ -329,6 +329,27 @@ namespace
                     f.deleteRecursively();
         }
 
+        /** Stores the document as the user preset `name` and keeps its host form, so that a
+            test can load it either way. */
+        void storeDocument (const juce::XmlElement& document, const juce::String& name)
+        {
+            ASSERT_TRUE (user.getChildFile (name + ".qvpreset").replaceWithText (document.toString()));
+            hostForm.reset();
+            juce::AudioProcessor::copyXmlToBinary (document, hostForm);
+        }
+
+        /** Loads the stored document as the user preset `name` or as the host's state, and lets
+            the message loop run. */
+        void loadDocument (PelloryProcessor& p, const juce::String& name, bool asPreset)
+        {
+            if (asPreset)
+                ASSERT_TRUE (p.loadPreset (name));
+            else
+                p.setStateInformation (hostForm.getData(), (int) hostForm.getSize());
+
+            ProcessorRig::settle();
+        }
+
         /** A kick unlike the start-up one: knobs, curves, a factory click and a window scale. */
         void makeDistinctKick (PelloryProcessor& p)
         {
@@ -362,6 +383,7 @@ namespace
         ScopedHome ownHome { "preset-operations-" };
         juce::File user;
         juce::StringArray before;
+        juce::MemoryBlock hostForm;
     };
 }
 
@@ -520,9 +542,7 @@ TEST_F (PresetOperations, DocumentsWithNumbersFarOutsideTheKickLoadAndPlay)
         }
 
         const auto name = juce::String ("Far ") + juce::String (&c - cases);
-        ASSERT_TRUE (user.getChildFile (name + ".qvpreset").replaceWithText (xml->toString()));
-        juce::MemoryBlock binary;
-        juce::AudioProcessor::copyXmlToBinary (*xml, binary);
+        ASSERT_NO_FATAL_FAILURE (storeDocument (*xml, name));
 
         for (const bool asPreset : { false, true })
         {
@@ -530,13 +550,7 @@ TEST_F (PresetOperations, DocumentsWithNumbersFarOutsideTheKickLoadAndPlay)
 
             PelloryProcessor p;
             p.prepareToPlay (48000.0, 512);
-
-            if (asPreset)
-                ASSERT_TRUE (p.loadPreset (name));
-            else
-                p.setStateInformation (binary.getData(), (int) binary.getSize());
-
-            ProcessorRig::settle();
+            ASSERT_NO_FATAL_FAILURE (loadDocument (p, name, asPreset));
 
             // No lock is worked out past the end of the longest kick.
             const auto lengthMs = ProcessorRig::plain (p, "length");
@@ -579,22 +593,14 @@ TEST_F (PresetOperations, AWaveTableWhoseCleaningDropsARunOfPhaseJumpsLoadsAndPl
     xml->removeAttribute ("oscShapeSide");
 
     const juce::String name ("Ragged Table");
-    ASSERT_TRUE (user.getChildFile (name + ".qvpreset").replaceWithText (xml->toString()));
-    juce::MemoryBlock binary;
-    juce::AudioProcessor::copyXmlToBinary (*xml, binary);
+    ASSERT_NO_FATAL_FAILURE (storeDocument (*xml, name));
 
     for (const bool asPreset : { false, true })
     {
         SCOPED_TRACE (asPreset ? "loadPreset" : "setStateInformation");
 
         PelloryProcessor p;
-
-        if (asPreset)
-            ASSERT_TRUE (p.loadPreset (name));
-        else
-            p.setStateInformation (binary.getData(), (int) binary.getSize());
-
-        ProcessorRig::settle();
+        ASSERT_NO_FATAL_FAILURE (loadDocument (p, name, asPreset));
 
         const auto shape = p.activeShape.load();
         ASSERT_NE (shape, nullptr);
