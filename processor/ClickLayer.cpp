@@ -34,23 +34,6 @@ namespace
 
         return key;
     }
-
-    //==============================================================================
-    /** The reader the manager makes for a file: the formats that take its extension, in turn. */
-    std::unique_ptr<juce::AudioFormatReader> readerFor (juce::AudioFormatManager& formats, const juce::File& file)
-    {
-        for (auto* format : formats)
-        {
-            if (! format->canHandleFile (file))
-                continue;
-
-            if (auto in = file.createInputStream())
-                if (auto* reader = format->createReaderFor (in.release(), true))
-                    return std::unique_ptr<juce::AudioFormatReader> (reader);
-        }
-
-        return {};
-    }
 }
 
 std::shared_ptr<ClickSample> ClickLayer::makeBuiltinClick()
@@ -114,7 +97,7 @@ bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::F
     if (! isRegularFile (file))
         return false;
 
-    const auto reader = readerFor (formats, file);
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > maxFileChannels
         || ! (reader->sampleRate >= 1.0))
