@@ -1,19 +1,24 @@
 // A whole kick import of a 3 s stereo kick file, for each choice: reading the file, analysing it
 // and publishing curves, wave table, click and source on the processor, undo step included.
 // Then the file door alone: 4 s of a stereo WAV or AIFF file read as clicks and kicks are read
-// (libsndfile), beside the framework's own reader of the same file.
+// (the check of the WAV file's lists, then libsndfile), beside libsndfile alone and the
+// framework's own reader of the same file; and the list check alone, on that file and on the
+// most costly shapes a file can take for it.
 
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SndfileListCheck.h"
 
 #include "tests/support/KickSignals.h"
 #include "tests/support/TestAudioFiles.h"
 
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
 
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -100,6 +105,95 @@ namespace
         file.deleteFile();
     }
 
+    void readFourSecondFileThroughLibsndfileAlone (benchmark::State& state)
+    {
+        const auto file = fourSecondStereoFile ((int) state.range (0));
+
+        for (auto _ : state)
+        {
+            SF_INFO info {};
+            auto* opened = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+
+            if (opened == nullptr)
+            {
+                state.SkipWithError ("libsndfile refused the file");
+                break;
+            }
+
+            std::vector<float> samples ((size_t) (info.frames * info.channels));
+            sf_readf_float (opened, samples.data(), info.frames);
+            sf_close (opened);
+            benchmark::DoNotOptimize (samples.data());
+        }
+
+        file.deleteFile();
+    }
+
+    /** Files that cost the list check the most: thousands of chunks each further away than
+        the check's window (0), or the 100 KiB scan full of list ids that it makes where it cannot
+        follow libsndfile (1). */
+    juce::File costlyFileForTheCheck (int shape)
+    {
+        juce::MemoryOutputStream body;
+        body.write ("WAVE", 4);
+        body.write ("fmt ", 4);
+        body.writeInt (16);
+        body.writeShort (1);
+        body.writeShort (1);
+        body.writeInt (44100);
+        body.writeInt (88200);
+        body.writeShort (2);
+        body.writeShort (16);
+
+        if (shape == 0)
+        {
+            for (int i = 0; i < 4000; ++i)
+            {
+                body.write ("JUNK", 4);
+                body.writeInt (5000);
+                body.writeRepeatedByte (0, 5000);
+            }
+        }
+        else
+        {
+            // A cue chunk shorter than its points leaves libsndfile's stream ahead of its parser
+            // when the audio follows: the check scans instead.
+            body.write ("cue ", 4);
+            body.writeInt (4);
+            body.writeInt (2);
+        }
+
+        body.write ("data", 4);
+        body.writeInt (2000);
+        body.writeRepeatedByte (0, 2000);
+
+        if (shape == 1)
+            for (int i = 0; i < 100 * 1024 / 16; ++i)
+                body.write ("LIST\x10\0\0\0INFOINFO", 16);
+
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) body.getDataSize());
+        out << body.getMemoryBlock();
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("list-check-bench.wav");
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    }
+
+    /** The list check on its own: the 4 s WAV file (0) or a costly shape (1, 2). */
+    void checkTheListsOfAFile (benchmark::State& state)
+    {
+        const auto shape = (int) state.range (0);
+        const auto file = shape == 0 ? fourSecondStereoFile (0) : costlyFileForTheCheck (shape - 1);
+        juce::FileInputStream stream (file);
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (SndfileListCheck::mayOpen (stream));
+
+        file.deleteFile();
+    }
+
     void readFourSecondFileThroughTheFrameworkReader (benchmark::State& state)
     {
         const auto file = fourSecondStereoFile ((int) state.range (0));
@@ -120,6 +214,8 @@ namespace
 
 BENCHMARK (importThreeSecondStereoKick)->ArgName ("choice")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughTheDoor)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (checkTheListsOfAFile)->ArgName ("shape")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"

@@ -1,4 +1,5 @@
 #include "processor/SndfileAudioFormat.h"
+#include "processor/SndfileListCheck.h"
 
 #include <sndfile.h>
 
@@ -198,6 +199,15 @@ juce::AudioFormatReader* SndfileAudioFormat::createReaderFor (juce::InputStream*
         return nullptr;
 
     SF_INFO info {};
+
+    // libsndfile never returns from opening some crafted WAV files: those are refused first.
+    if (! SndfileListCheck::mayOpen (*sourceStream))
+    {
+        if (deleteStreamIfOpeningFails)
+            delete sourceStream;
+
+        return nullptr;
+    }
 
     if (auto* file = sf_open_virtual (&streamIo, SFM_READ, &info, sourceStream))
     {

@@ -24,7 +24,8 @@ public:
     juce::Array<int> getPossibleSampleRates() override { return {}; }
 
     /** A reader for the stream, or nullptr (the stream then deleted only when asked) when
-        libsndfile refuses it, it is no WAV or AIFF file, or its rate is below 1 Hz. The reader
+        libsndfile refuses it, it is no WAV or AIFF file, its rate is below 1 Hz, or it is a WAV
+        file on which libsndfile would never return (see SndfileListCheck). The reader
         owns the stream and reads it whenever samples are asked for. */
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream,
                                               bool deleteStreamIfOpeningFails) override;

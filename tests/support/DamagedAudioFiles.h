@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ListChunkFiles.h"
 #include "support/RecordedAudioFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -171,8 +172,9 @@ namespace DamagedAudioFiles
         juce::MemoryBlock bytes;
     };
 
-    /** Each damaged file once. Reading some of them never ended, or divided by zero; the others
-        read as silence or noise where they should be refused. */
+    /** Each damaged file once. Reading some of them never ended (libsndfile still never returns
+        on the WAV files with looping lists), or divided by zero; the others read as silence or
+        noise where they should be refused. */
     inline std::vector<Damaged> all()
     {
         Wav wav30000;
@@ -196,7 +198,7 @@ namespace DamagedAudioFiles
         auto dataInsideBext = RecordedAudioFiles::withChunk (RecordedAudioFiles::cut (insideBytes, 36), "bext",
                                                              0xfffffff0u, audioChunk);
 
-        return {
+        std::vector<Damaged> files {
             { "fuzzed, 65523 bits and a misplaced data chunk.aiff", fuzzedAiff() },
             { "30000 bits.aiff",                                    Aiff { 1, 2, 30000, nullptr, true, pattern (7500) }.bytes() },
             { "62272 bits.aiff",                                    Aiff { 1, 8, 62272, nullptr, true, pattern (64) }.bytes() },
@@ -208,6 +210,11 @@ namespace DamagedAudioFiles
             { "4 bits, no data chunk.aiff",                         Aiff { 1, 1000, 4, nullptr, false, {} }.bytes() },
             { "data chunk only inside a bext chunk claiming 4 GB.wav", dataInsideBext },
         };
+
+        for (auto& looping : ListChunkFiles::looping())
+            files.push_back ({ looping.fileName, std::move (looping.bytes) });
+
+        return files;
     }
 
     /** Writes every damaged file into the folder, under its own name. */

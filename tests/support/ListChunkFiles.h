@@ -1,0 +1,299 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <optional>
+#include <vector>
+
+/** Small WAV files (RIFF, RIFX and RF64) with LIST and INFO chunks, written byte by byte: ones
+    whose list entries libsndfile 1.2.0 reads for ever, and intact ones with the lists that
+    recorders and editors write. Each holds 16-bit audio whose samples are known. */
+namespace ListChunkFiles
+{
+    using juce::uint32;
+
+    enum class Container { riff, rifx, rf64 };
+
+    /** One chunk: its id, its bytes and, when it claims another size, that size. */
+    struct Chunk
+    {
+        const char* id;
+        juce::MemoryBlock body;
+        std::optional<uint32> claimed;
+    };
+
+    /** One entry of a list: an id, the size written after it and the bytes that follow. */
+    struct Entry
+    {
+        const char* id;
+        uint32 size;
+        juce::MemoryBlock bytes;
+    };
+
+    /** Writes numbers in the container's byte order. */
+    struct Writer
+    {
+        bool bigEndian = false;
+        juce::MemoryOutputStream out;
+
+        Writer& id (const char* fourCC)             { out.write (fourCC, 4); return *this; }
+        Writer& u16 (int value)                     { bigEndian ? out.writeShortBigEndian ((short) value) : out.writeShort ((short) value); return *this; }
+        Writer& u32 (uint32 value)                  { bigEndian ? out.writeIntBigEndian ((int) value) : out.writeInt ((int) value); return *this; }
+        Writer& bytes (const juce::MemoryBlock& b)  { out.write (b.getData(), b.getSize()); return *this; }
+
+        juce::MemoryBlock block() const { return out.getMemoryBlock(); }
+    };
+
+    inline juce::MemoryBlock text (const char* s)
+    {
+        return { s, std::strlen (s) };
+    }
+
+    /** An entry whose size is that of its bytes, with the pad byte an odd size asks for. */
+    inline Entry textEntry (const char* id, const char* s)
+    {
+        auto bytes = text (s);
+        const auto size = (uint32) bytes.getSize();
+
+        if (size % 2 != 0)
+            bytes.append ("", 1);
+
+        return { id, size, bytes };
+    }
+
+    /** The frames of every file: a ramp, one sample per 16-bit step of 123. */
+    inline int sampleValue (int frame)
+    {
+        return (frame * 123) % 30000 - 15000;
+    }
+
+    inline Chunk format (Container c, int channels = 1)
+    {
+        Writer w { c == Container::rifx };
+        w.u16 (1).u16 (channels).u32 (44100).u32 (44100u * 2u * (uint32) channels).u16 (2 * channels).u16 (16);
+        return { "fmt ", w.block(), {} };
+    }
+
+    inline Chunk data (Container c, int frames)
+    {
+        Writer w { c == Container::rifx };
+
+        for (int i = 0; i < frames; ++i)
+            w.u16 (sampleValue (i));
+
+        return { "data", w.block(), {} };
+    }
+
+    /** A LIST chunk of the type ("INFO", "adtl") and entries, or its entries alone as an INFO
+        chunk when the type is empty. */
+    inline Chunk list (Container c, const char* type, const std::vector<Entry>& entries, std::optional<uint32> claimed = {})
+    {
+        Writer w { c == Container::rifx };
+
+        if (type != nullptr)
+            w.id (type);
+
+        for (const auto& e : entries)
+            w.id (e.id).u32 (e.size).bytes (e.bytes);
+
+        return { type != nullptr ? "LIST" : "INFO", w.block(), claimed };
+    }
+
+    /** The file: the container's header (and a ds64 chunk for RF64), then the chunks, each
+        padded to an even length. */
+    inline juce::MemoryBlock wav (Container c, const std::vector<Chunk>& chunks)
+    {
+        Writer body { c == Container::rifx };
+        body.id ("WAVE");
+
+        juce::int64 audioBytes = 0;
+
+        for (const auto& chunk : chunks)
+            if (juce::String (chunk.id) == "data")
+                audioBytes += (juce::int64) chunk.body.getSize();
+
+        if (c == Container::rf64)
+        {
+            body.id ("ds64").u32 (28);
+            body.out.writeInt64 (0); // the file's size less eight, filled in below
+            body.out.writeInt64 (audioBytes);
+            body.out.writeInt64 (audioBytes / 2);
+            body.u32 (0);
+        }
+
+        for (const auto& chunk : chunks)
+        {
+            const auto isAudio = juce::String (chunk.id) == "data";
+            const auto size = c == Container::rf64 && isAudio ? 0xffffffffu : (uint32) chunk.body.getSize();
+            body.id (chunk.id).u32 (chunk.claimed.value_or (size)).bytes (chunk.body);
+
+            if (chunk.body.getSize() % 2 != 0)
+                body.out.writeByte (0);
+        }
+
+        auto block = body.block();
+
+        if (c == Container::rf64)
+        {
+            const auto riffBytes = juce::ByteOrder::swapIfBigEndian ((juce::uint64) block.getSize() + 4);
+            block.copyFrom (&riffBytes, 12, sizeof (riffBytes));
+        }
+
+        Writer file { c == Container::rifx };
+        file.id (c == Container::riff ? "RIFF" : c == Container::rifx ? "RIFX" : "RF64");
+        file.u32 (c == Container::rf64 ? 0xffffffffu : (uint32) block.getSize());
+        file.bytes (block);
+        return file.block();
+    }
+
+    /** A file by name. */
+    struct Named
+    {
+        const char* fileName;
+        juce::MemoryBlock bytes;
+    };
+
+    /** The 66-byte file of the report: 16-bit mono at 22050 Hz, one frame, and a LIST INFO chunk
+        whose only entry "ZZZZ" claims 0xfffffff8 bytes. */
+    inline juce::MemoryBlock reproducer()
+    {
+        juce::MemoryBlock bytes;
+        bytes.loadFromHexString ("52494646 3a000000 57415645 666d7420 10000000 01000100 22560000 44ac0000 02001000"
+                                 "4c495354 0c000000 494e464f 5a5a5a5a f8ffffff 64617461 02000000 0000");
+        return bytes;
+    }
+
+    /** A RIFX file whose audio is followed by a chunk with an id of control bytes. libsndfile
+        steps on five bytes and finds a JUNK chunk, which it skips, then a LIST chunk it reads
+        for ever. A big-endian size whose last three bytes are "JUN" is below 5 MB: zeros after
+        the list make the file longer, so that libsndfile takes it. */
+    inline juce::MemoryBlock listAfterDamagedId()
+    {
+        constexpr auto c = Container::rifx;
+        auto bytes = wav (c, { format (c), data (c, 7) });  // 58 bytes: the damaged id is read at 58
+
+        Writer tail { true };
+        tail.out.write ("\x01\x02\x03\x04\x00", 5);     // the id, and the first byte of its size
+        tail.id ("JUNK").u32 (6).out.write ("junk..", 6);
+        {
+            const auto listChunk = list (c, "INFO", { Entry { "ZZZZ", 0xfffffff8u, {} } });
+            tail.id ("LIST").u32 ((uint32) listChunk.body.getSize()).bytes (listChunk.body);
+        }
+        tail.out.writeRepeatedByte (0, 5 * 1024 * 1024);
+
+        bytes.append (tail.block().getData(), tail.block().getSize());
+        const auto riffSize = juce::ByteOrder::swapIfLittleEndian ((uint32) bytes.getSize() - 8);
+        bytes.copyFrom (&riffSize, 4, 4);
+        return bytes;
+    }
+
+    /** A cue chunk that claims four bytes but counts two points: libsndfile reads the points,
+        jumps back, and reads on with its stream 48 bytes ahead of its parser. It takes the audio
+        to start there and seeks past it from there, then reads the next chunk from what its
+        buffer holds: the start of the audio, where a LIST chunk waits. */
+    inline juce::MemoryBlock listInAudioAfterShortCue()
+    {
+        constexpr auto c = Container::riff;
+        Writer cue;
+        cue.u32 (2);
+
+        Writer audio;
+        const auto listChunk = list (c, "INFO", { Entry { "ZZZZ", 0xfffffff8u, {} } });
+        audio.id ("LIST").u32 ((uint32) listChunk.body.getSize()).bytes (listChunk.body);
+        audio.out.writeRepeatedByte (0, 100);
+
+        return wav (c, { format (c), Chunk { "cue ", cue.block(), {} }, Chunk { "data", audio.block(), 40 },
+                         Chunk { "JUNK", juce::MemoryBlock (1000, true), {} } });
+    }
+
+    /** Files on which libsndfile 1.2.0's sf_open never returns (or, for the last ones, files whose
+        LIST entries skip backwards where it happens to find its way out), all refused. */
+    inline std::vector<Named> looping()
+    {
+        constexpr auto riff = Container::riff;
+        const auto bad = [] (uint32 size, const char* id = "ZZZZ") { return Entry { id, size, {} }; };
+        const auto sound = [] { return std::vector<Entry> { textEntry ("ISFT", "Lavf59.27.100"), textEntry ("INAM", "kick"),
+                                                             textEntry ("ICMT", "take 3") }; };
+        const auto withSound = [&] (Entry last) { auto entries = sound(); entries.push_back (last); return entries; };
+
+        return {
+            { "the report's 66 bytes.wav",                      reproducer() },
+            { "an unknown entry of 0xfffffff7 bytes.wav",        wav (riff, { format (riff), list (riff, "INFO", { bad (0xfffffff7, "abcd") }), data (riff, 8) }) },
+            { "an unknown entry of 0xfffffff8 bytes.wav",        wav (riff, { format (riff), list (riff, "INFO", { bad (0xfffffff8, "\x01\x02\x03\x04") }), data (riff, 8) }) },
+            { "the list before the format.wav",                  wav (riff, { list (riff, "INFO", { bad (0xfffffff8) }), format (riff), data (riff, 8) }) },
+            { "the list after the audio.wav",                    wav (riff, { format (riff), data (riff, 8), list (riff, "INFO", { bad (0xfffffff8) }) }) },
+            { "the entry in an adtl list.wav",                   wav (riff, { format (riff), data (riff, 8), list (riff, "adtl", { bad (0xfffffff8) }) }) },
+            { "a second list after a sound one.wav",             wav (riff, { format (riff), list (riff, "INFO", sound()), data (riff, 8),
+                                                                              list (riff, "INFO", { bad (0xfffffff8) }) }) },
+            { "a list claiming more than the file holds.wav",    wav (riff, { format (riff), data (riff, 8), list (riff, "INFO", { bad (0xfffffff8) }, 4000) }) },
+            { "an INFO chunk without a list.wav",                wav (riff, { format (riff), list (riff, nullptr, withSound (bad (0xfffffff8))), data (riff, 8) }) },
+            { "big-endian RIFX.wav",                             wav (Container::rifx, { format (Container::rifx), list (Container::rifx, "INFO", { bad (0xfffffff8) }),
+                                                                                         data (Container::rifx, 8) }) },
+            { "RF64 with a ds64 chunk.wav",                      wav (Container::rf64, { format (Container::rf64), list (Container::rf64, "INFO", { bad (0xfffffff8) }),
+                                                                                         data (Container::rf64, 8) }) },
+            { "the list after a damaged chunk id.wav",           listAfterDamagedId() },
+            { "a list in the audio after a short cue chunk.wav", listInAudioAfterShortCue() },
+            { "0xfffffff0 after three sound entries.wav",        wav (riff, { format (riff), list (riff, "INFO", withSound (bad (0xfffffff0))), data (riff, 8) }) },
+            { "an unknown entry of 0xfffffffc bytes.wav",        wav (riff, { format (riff), list (riff, "INFO", { bad (0xfffffffc) }), data (riff, 8) }) },
+        };
+    }
+
+    /** A file the door must read, with the frames it holds. */
+    struct Readable
+    {
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        int frames;
+    };
+
+    /** Intact files with lists as writers leave them, and list entries whose sizes lie near the
+        looping ones but which libsndfile steps over at once: all read their frames. */
+    inline std::vector<Readable> readable()
+    {
+        constexpr auto riff = Container::riff;
+        constexpr int frames = 300;
+        const auto entry = [] (uint32 size) { return Entry { "ZZZZ", size, {} }; };
+        const auto sound = [] { return std::vector<Entry> { textEntry ("ISFT", "Lavf59.27.100"), textEntry ("INAM", "kick"),
+                                                             textEntry ("ICMT", "take 3") }; };
+        const auto withSound = [&] (Entry last) { auto entries = sound(); entries.push_back (last); return entries; };
+
+        // Labels and notes for two cue points, after the audio, as editors write them.
+        juce::MemoryBlock label1, label2, note;
+        {
+            Writer w; w.u32 (1).bytes (text ("attack")).out.writeShort (0); label1 = w.block();
+            Writer v; v.u32 (2).bytes (text ("tail")).out.writeShort (0);   label2 = v.block();
+            Writer n; n.u32 (1).bytes (text ("hard")).out.writeShort (0);   note = n.block();
+        }
+
+        std::vector<Readable> files {
+            { "ffmpeg LIST INFO.wav",                 wav (riff, { format (riff), list (riff, "INFO", { textEntry ("ISFT", "Lavf59.27.100") }), data (riff, frames) }), frames },
+            { "sox LIST INFO with a comment.wav",     wav (riff, { format (riff), list (riff, "INFO", { textEntry ("ICMT", "Processed by SoX") }), data (riff, frames) }), frames },
+            { "an unknown entry of sane size.wav",    wav (riff, { format (riff), list (riff, "INFO", { textEntry ("ISFT", "Lavf59.27.100"),
+                                                                                                        Entry { "IXYZ", 6, text ("abcdef") } }), data (riff, frames) }), frames },
+            { "adtl labels and notes after the audio.wav",
+                                                      wav (riff, { format (riff), data (riff, frames),
+                                                                   list (riff, "adtl", { Entry { "labl", (uint32) label1.getSize(), label1 },
+                                                                                         Entry { "labl", (uint32) label2.getSize(), label2 },
+                                                                                         Entry { "note", (uint32) note.getSize(), note } }) }), frames },
+            { "a list of zeros.wav",                  wav (riff, { format (riff), Chunk { "LIST", juce::MemoryBlock (64, true), {} }, data (riff, frames) }), frames },
+            { "RIFX with a list.wav",                 wav (Container::rifx, { format (Container::rifx), list (Container::rifx, "INFO", sound()), data (Container::rifx, frames) }), frames },
+            { "RF64 with a list.wav",                 wav (Container::rf64, { format (Container::rf64), list (Container::rf64, "INFO", sound()), data (Container::rf64, frames) }), frames },
+            { "an odd-sized text entry.wav",          wav (riff, { format (riff), list (riff, "INFO", { textEntry ("INAM", "odd") }), data (riff, frames) }), frames },
+        };
+
+        for (const auto size : { 0x80000000u, 0xc0000000u, 0xffffff00u, 0xfffffff0u })
+        {
+            static const char* const alone[] { "0x80000000 alone.wav", "0xc0000000 alone.wav", "0xffffff00 alone.wav", "0xfffffff0 alone.wav" };
+            static const char* const after[] { "0x80000000 after three sound entries.wav", "0xc0000000 after three sound entries.wav",
+                                               "0xffffff00 after three sound entries.wav", nullptr };
+            const auto index = size == 0x80000000u ? 0 : size == 0xc0000000u ? 1 : size == 0xffffff00u ? 2 : 3;
+
+            files.push_back ({ alone[index], wav (riff, { format (riff), list (riff, "INFO", { entry (size) }), data (riff, frames) }), frames });
+
+            if (after[index] != nullptr)
+                files.push_back ({ after[index], wav (riff, { format (riff), list (riff, "INFO", withSound (entry (size))), data (riff, frames) }), frames });
+        }
+
+        return files;
+    }
+}
