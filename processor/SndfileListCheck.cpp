@@ -192,7 +192,7 @@ namespace
                 return false;
 
             out = word (b);
-            advance (4);
+            jump (4);
             return true;
         }
 
@@ -204,7 +204,7 @@ namespace
                 return false;
 
             out = bigEndian ? juce::ByteOrder::bigEndianInt (b) : juce::ByteOrder::littleEndianInt (b);
-            advance (4);
+            jump (4);
             return true;
         }
 
@@ -214,17 +214,12 @@ namespace
             if (count < 0 || position > fileLength - count)
                 return false;
 
-            advance (count);
+            jump (count);
             return true;
         }
 
-        void advance (int64 count) noexcept
-        {
-            position += count;
-            streamPosition = juce::jmax (streamPosition, position);
-        }
-
-        /** A jump by the parser, forwards or back within what its buffer holds. */
+        /** A read or a jump by the parser, forwards, or back within what its buffer holds: the
+            stream beneath only ever moves on. */
         void jump (int64 delta) noexcept
         {
             position += delta;
@@ -458,7 +453,7 @@ namespace
                         return done;
                     }
 
-                    advance (size);
+                    jump (size);
                     done += size;
 
                     if (marker == id ("emdl") && std::strlen (text.data()) == size)
@@ -739,7 +734,7 @@ namespace
             if (! bytes.read (position, fields, 32))
                 return false;
 
-            advance (32);
+            jump (32);
             const auto loops = bigEndian ? juce::ByteOrder::bigEndianInt (fields + 28)
                                          : juce::ByteOrder::littleEndianInt (fields + 28);
 
@@ -811,7 +806,7 @@ namespace
                         if (! bytes.read (position, fields, 28))
                             return;
 
-                        advance (28);
+                        jump (28);
                         riffSize = (int64) juce::ByteOrder::littleEndianInt64 (fields);
                         ds64DataLength = (int64) juce::ByteOrder::littleEndianInt64 (fields + 8);
                         const auto tableLength = juce::ByteOrder::littleEndianInt (fields + 24);
@@ -945,6 +940,7 @@ bool SndfileListCheck::mayOpen (juce::InputStream& stream)
 {
     const auto start = stream.getPosition();
 
+    // Nothing bounds a walk over a stream of unknown length.
     if (stream.getTotalLength() < 0)
         return false;
 

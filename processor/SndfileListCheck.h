@@ -25,8 +25,9 @@ namespace SndfileListCheck
     /** False when the stream holds a RIFF, RIFX or RF64 file in which libsndfile would skip
         backwards inside a LIST or INFO chunk, or any other step that brings its header parser back
         to where it was; also false for such a file behind an ID3 tag, and for one whose chunks
-        the check cannot follow within its bounds (some thousand chunks far apart, which no
-        recorder or editor writes). True for every other stream.
+        the check cannot follow within its bounds (a thousand chunks far apart, which no
+        recorder or editor writes), and for a stream of unknown length. True for every other
+        stream.
 
         Reads chunk headers only, through at most a few thousand small reads; leaves the stream
         at the position it had.
