@@ -165,6 +165,16 @@ namespace DamagedAudioFiles
         return out.getMemoryBlock();
     }
 
+    /** An 84-byte RF64 file found by fuzzing the click file path against a sanitized libsndfile:
+        its ds64 chunk gives a file size near 2^63, and a LIST chunk ends the file before any
+        audio chunk. */
+    inline juce::MemoryBlock fuzzedRf64()
+    {
+        juce::MemoryOutputStream out;
+        juce::Base64::convertFromBase64 (out, "UkY2NL////9XQVZFZHM2NBwA////////////f////////////////wAAiFj///92dnZ2dnZ2dgAAAAD//////wAAiFgBAAIAAAAQAExJU1QFAAAA");
+        return out.getMemoryBlock();
+    }
+
     /** A file that no reader may be trusted with; its name says what is wrong with it. */
     struct Damaged
     {
@@ -209,6 +219,7 @@ namespace DamagedAudioFiles
             { "no data chunk.wav",                                  noData.bytes() },
             { "4 bits, no data chunk.aiff",                         Aiff { 1, 1000, 4, nullptr, false, {} }.bytes() },
             { "data chunk only inside a bext chunk claiming 4 GB.wav", dataInsideBext },
+            { "fuzzed RF64, a ds64 chunk claiming 2^63 bytes.wav",   fuzzedRf64() },
         };
 
         for (auto& looping : ListChunkFiles::looping())
