@@ -50,6 +50,18 @@ namespace
         return peak;
     }
 
+    /** Residual ratios in a total order: a residual that is not a number (left by a fundamental
+        beyond the float range) after every number, and equal to another such one. */
+    bool residualBefore (float a, float b) noexcept
+    {
+        return std::isnan (b) ? ! std::isnan (a) : a < b;
+    }
+
+    bool sameResidual (float a, float b) noexcept
+    {
+        return a == b || (std::isnan (a) && std::isnan (b));
+    }
+
     void truncateCycles (OscShape& shape, size_t numCycles)
     {
         shape.cycleTimes.resize (numCycles);
@@ -174,9 +186,10 @@ void OscShape::dropUnreliableTail()
         return fundamentals[r];
     };
 
-    // The residual ratios of rows n/2 .. n-2 in ascending order. As n only falls, both ends of
-    // that window move down: rows leave at the top and enter at the bottom. Cycles that go for
-    // other reasons between two asks move it further, down to below the rows it held.
+    // The residual ratios of rows n/2 .. n-2 in ascending order, those that are not a number
+    // last. As n only falls, both ends of that window move down: rows leave at the top and enter
+    // at the bottom. Cycles that go for other reasons between two asks move it further, down to
+    // below the rows it held.
     std::vector<float> window;
     auto windowLow = n, windowHigh = n; // rows windowLow .. windowHigh - 1 are in it
 
@@ -189,12 +202,13 @@ void OscShape::dropUnreliableTail()
         // sorted at once into an empty window (on the first ask, or when all of it left).
         for (auto r = std::max (windowLow, high); r < windowHigh; ++r)
         {
-            // The value stored for the row is found exactly: it is the same float.
+            // The value stored for the row is found exactly: it is the same float, or also not a
+            // number.
             const auto value = fundamentalAt (r).residualDb;
-            const auto found = std::lower_bound (window.begin(), window.end(), value);
-            jassert (found != window.end() && *found == value);
+            const auto found = std::lower_bound (window.begin(), window.end(), value, residualBefore);
+            jassert (found != window.end() && sameResidual (*found, value));
 
-            if (found != window.end() && *found == value)
+            if (found != window.end() && sameResidual (*found, value))
                 window.erase (found);
         }
 
@@ -205,14 +219,14 @@ void OscShape::dropUnreliableTail()
             for (auto r = low; r < enteringEnd; ++r)
                 window.push_back (fundamentalAt (r).residualDb);
 
-            std::sort (window.begin(), window.end());
+            std::sort (window.begin(), window.end(), residualBefore);
         }
         else
         {
             for (auto r = low; r < enteringEnd; ++r)
             {
                 const auto value = fundamentalAt (r).residualDb;
-                window.insert (std::upper_bound (window.begin(), window.end(), value), value);
+                window.insert (std::upper_bound (window.begin(), window.end(), value, residualBefore), value);
             }
         }
 
@@ -234,6 +248,7 @@ void OscShape::dropUnreliableTail()
             if (n < 5 || fl.amp >= 0.85f || fl.residualDb <= -15.0f)
                 return false;
 
+            // False for a median that is not a number.
             return fl.residualDb > medianResidual (n) + 6.0f;
         };
 
@@ -282,6 +297,14 @@ void OscShape::computeTail()
     if (! tailValid)
         return;
 
+    // Without a row the reference's fundamental continues as a sine, which rows at the float
+    // limit can put beyond the float range: then there is no tail.
+    const auto withoutRow = [this]
+    {
+        tailRow.clear();
+        tailValid = std::isfinite (tailAmp);
+    };
+
     // The last rows that match the reference, newest first.
     std::vector<const float*> rows;
 
@@ -297,7 +320,10 @@ void OscShape::computeTail()
     }
 
     if (rows.empty())
+    {
+        withoutRow();
         return;
+    }
 
     // The mean and the first six harmonics over the rows taken.
     const auto& tables = cycleTables();
@@ -355,11 +381,13 @@ void OscShape::computeTail()
         tailRow[l] = (float) y;
     }
 
+    // A row built from rows at the float limit can reach beyond it.
     const auto peak = peakMagnitude (tailRow.data(), 0, (int) rowSize);
+    const auto rowIsFinite = std::all_of (tailRow.begin(), tailRow.end(), [] (float x) { return std::isfinite (x); });
 
-    if (peak < 1.0e-6f)
+    if (peak < 1.0e-6f || ! rowIsFinite)
     {
-        tailRow.clear();
+        withoutRow();
         return;
     }
 

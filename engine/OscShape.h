@@ -92,8 +92,9 @@ struct OscShape
 
     /** Sets tailAmp, tailPhase, tailValid and tailRow from the last cycles: the fundamental of
         the last reliable cycle and a row averaged over up to three matching last cycles, kept to
-        six harmonics and scaled to a peak of 1. Call it after every change of the rows.
-        Message thread only. */
+        six harmonics and scaled to a peak of 1. A row that would reach beyond the float range is
+        left out, and without a row a fundamental beyond it gives no tail, so that a valid tail is
+        finite. Call it after every change of the rows. Message thread only. */
     void computeTail();
 
     /** A shape built from rows of an older stored layout, 1024 or 1025 floats per cycle (the

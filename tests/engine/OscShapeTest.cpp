@@ -125,7 +125,14 @@ TEST (OscShape, DropUnreliableTailKeepsTrustworthyCycles)
         { "...unless ragged cycles hold the median of the later half", cleanThenRagged (22, 18), 40 },
         { "a ragged cycle before a run of phase jumps goes against the cycles before it",
           raggedEndAfterPhaseJumps(), 7 },
+        { "a ragged end around a square at the float limit goes", raggedEndAroundASquareAtFloatLimit(), 12 },
+        { "...and after squares at the float limit among the sines", raggedEndAfterSquaresAtFloatLimit(), 40 },
     };
+
+    // The squares of the last two cases leave a residual that is not a number.
+    std::vector<float> square;
+    appendRow (square, squareAtFloatLimit());
+    ASSERT_TRUE (std::isnan (OscShape::fundamentalOf (square.data()).residualDb));
 
     for (const auto& c : cases)
     {
@@ -147,9 +154,9 @@ namespace
 {
     /** The cleaning done the plain way, as the number of cycles it keeps: every rule of
         dropUnreliableTail, with the median of the later half sorted afresh each time it is asked
-        for. medianRangeLeftBehind counts the times the median is asked for when the last cycle
-        left lies below the rows it was last taken over: the cycles in between went for other
-        reasons. */
+        for, a residual that is not a number after every other. medianRangeLeftBehind counts the
+        times the median is asked for when the last cycle left lies below the rows it was last
+        taken over: the cycles in between went for other reasons. */
     size_t plainCleaning (const OscShape& shape, int& medianRangeLeftBehind)
     {
         const auto rowOf = [&] (size_t r) { return shape.table.data() + r * (size_t) OscShape::rowSize; };
@@ -193,7 +200,8 @@ namespace
 
             asked = true;
             previousLow = n / 2;
-            std::sort (residuals.begin(), residuals.end());
+            std::sort (residuals.begin(), residuals.end(),
+                       [] (float a, float b) { return std::isnan (b) ? ! std::isnan (a) : a < b; });
             return residuals[residuals.size() / 2];
         };
 
@@ -312,6 +320,91 @@ TEST (OscShape, DropUnreliableTailKeepsWhatThePlainCleaningKeeps)
     EXPECT_GT (medianRangeLeftBehind, 40);
 }
 
+namespace
+{
+    bool allFinite (const std::vector<float>& values)
+    {
+        return std::all_of (values.begin(), values.end(), [] (float x) { return std::isfinite (x); });
+    }
+
+    /** A row at the float limit: a sine scaled to reach it, whose fundamental stays within the
+        float range, a flattened sine or a clipped one, whose fundamental lies beyond it, or the
+        square whose residual is not a number (counted in squares). */
+    Wave randomRowAtFloatLimit (juce::Random& random, int& squares)
+    {
+        const auto phase = -pi + 2.0 * pi * random.nextDouble();
+
+        switch (random.nextInt (4))
+        {
+            case 0:  return atFloatLimit (sine (0.9 + 0.1 * random.nextDouble(), phase));
+            case 1:  return atFloatLimit (sine (1.0, phase, 0.3, 3, 3.0 * phase), 1.0 + random.nextDouble());
+            case 2:  return atFloatLimit (sine (1.0, phase), 1.01 + random.nextDouble());
+            default: ++squares; return squareAtFloatLimit();
+        }
+    }
+}
+
+TEST (OscShape, DropUnreliableTailAtTheFloatLimitKeepsWhatThePlainCleaningKeeps)
+{
+    juce::Random random (20261218);
+    int squares = 0, keptEndsAtTheLimit = 0;
+
+    for (int i = 0; i < 400; ++i)
+    {
+        SCOPED_TRACE (i);
+
+        // randomWaves with rows at the float limit among the later cycles and, in half the
+        // tables, after the last.
+        auto waves = randomWaves (random);
+
+        for (auto count = 1 + random.nextInt (4); --count >= 0;)
+        {
+            const auto first = waves.size() / 3;
+            const auto at = first + (size_t) random.nextInt ((int) (waves.size() - first) + 1);
+            waves.insert (waves.begin() + (std::ptrdiff_t) at, randomRowAtFloatLimit (random, squares));
+        }
+
+        if (random.nextBool())
+            for (auto count = 1 + random.nextInt (3); --count >= 0;)
+                waves.push_back (randomRowAtFloatLimit (random, squares));
+
+        auto shape = shapeOf (waves);
+        shape.side = shape.table;
+
+        int medianRangeLeftBehind = 0;
+        const auto kept = plainCleaning (shape, medianRangeLeftBehind);
+
+        auto expected = shape;
+        expected.cycleTimes.resize (kept);
+        expected.table.resize (kept * (size_t) OscShape::rowSize);
+        expected.side.resize (expected.table.size());
+        expected.computeTail();
+
+        shape.dropUnreliableTail();
+        shape.computeTail();
+
+        ASSERT_EQ (shape.cycleTimes.size(), kept);
+        EXPECT_TRUE (shape.cycleTimes == expected.cycleTimes);
+        EXPECT_TRUE (shape.table == expected.table);
+        EXPECT_TRUE (shape.side == expected.side);
+        EXPECT_EQ (shape.tailValid, expected.tailValid);
+        EXPECT_EQ (shape.tailAmp, expected.tailAmp);
+        EXPECT_EQ (shape.tailPhase, expected.tailPhase);
+        EXPECT_TRUE (shape.tailRow == expected.tailRow);
+        EXPECT_TRUE (allFinite (shape.tailRow));
+
+        if (shape.tailValid)
+            EXPECT_TRUE (std::isfinite (shape.tailAmp) && std::isfinite (shape.tailPhase));
+
+        keptEndsAtTheLimit += std::abs (shape.table.back()) > 1.0e30f;
+    }
+
+    // The tables reach the cases that matter: squares whose residual is not a number, and kept
+    // cycles ending at the float limit.
+    EXPECT_GT (squares, 300);
+    EXPECT_GT (keptEndsAtTheLimit, 40);
+}
+
 TEST (OscShape, TailRowRebuildsTheLastCyclesFromSixHarmonics)
 {
     struct Case { const char* what; std::vector<Wave> waves; Wave expected; float expectedPhase; };
@@ -385,6 +478,44 @@ TEST (OscShape, TailWithoutRow)
     broken.computeTail();
     EXPECT_FALSE (broken.tailValid);
     EXPECT_EQ (broken.tailAmp, 0.3f);
+}
+
+TEST (OscShape, TailOfRowsAtTheFloatLimitHoldsOnlyFiniteValues)
+{
+    const auto good = sine (1.0, 1.0);
+    const auto scaled = atFloatLimit (good);
+    const auto flattened = atFloatLimit (sine (1.0, 1.0, 0.3, 3, 3.0), 1.01);
+    const auto clipped = atFloatLimit (good, 1.01);
+    const auto clippedWithOvertone = atFloatLimit (sine (0.8, 1.0, 0.3, 3));
+    const auto square = squareAtFloatLimit();
+
+    struct Case { const char* what; std::vector<Wave> waves; bool expectedValid; bool expectedRow; };
+    const Case cases[] = {
+        { "sines scaled to reach the limit", { good, good, scaled, scaled }, true, true },
+        { "flattened sines whose fundamental lies beyond the float range, and whose row does not",
+          { good, good, flattened, flattened }, true, true },
+        { "clipped sines whose fundamental lies beyond the float range",
+          { good, good, clipped, clipped, clipped }, false, false },
+        { "clipped sines whose fundamental lies within it, but not their six harmonics",
+          { good, good, clippedWithOvertone, clippedWithOvertone }, true, false },
+        { "squares whose residual is not a number", { good, square, square }, false, false },
+        { "a sine after a clipped one, which the tail goes back to: no row, and a fundamental beyond the float range",
+          { good, clipped, good }, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto shape = shapeOf (c.waves);
+        shape.computeTail();
+
+        EXPECT_TRUE (allFinite (shape.tailRow));
+        EXPECT_EQ (shape.tailValid, c.expectedValid);
+        EXPECT_EQ (shape.tailRow.size(), c.expectedRow ? (size_t) OscShape::rowSize : 0u);
+
+        if (shape.tailValid)
+            EXPECT_TRUE (std::isfinite (shape.tailAmp) && std::isfinite (shape.tailPhase));
+    }
 }
 
 TEST (OscShape, FromLegacyRowLayouts)

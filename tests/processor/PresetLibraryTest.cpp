@@ -630,6 +630,42 @@ TEST_F (PresetOperations, AWaveTableWhoseCleaningDropsARunOfPhaseJumpsLoadsAndPl
     }
 }
 
+TEST_F (PresetOperations, AWaveTableEndingAtTheFloatLimitLoadsAndPlaysFinite)
+{
+    // Sines, then clipped sines at the float limit whose fundamental lies beyond the float range:
+    // the cleaning keeps them all, and their tail has neither a row nor a sine to continue them.
+    const auto good = ShapeRows::sine (1.0, 1.0);
+    const auto clipped = ShapeRows::atFloatLimit (good, 1.01);
+    const auto stored = ShapeRows::shapeOf ({ good, good, good, clipped, clipped, clipped });
+
+    PelloryProcessor reference;
+    auto xml = reference.createStateXml();
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("oscShape", stored.toStoredForm());
+    xml->removeAttribute ("oscShapeSide");
+
+    const juce::String name ("Table At The Float Limit");
+    ASSERT_NO_FATAL_FAILURE (storeDocument (*xml, name));
+
+    for (const bool asPreset : { false, true })
+    {
+        SCOPED_TRACE (asPreset ? "loadPreset" : "setStateInformation");
+
+        PelloryProcessor p;
+        ASSERT_NO_FATAL_FAILURE (loadDocument (p, name, asPreset));
+
+        const auto shape = p.activeShape.load();
+        ASSERT_NE (shape, nullptr);
+        EXPECT_TRUE (shape->table == stored.table);
+        EXPECT_FALSE (shape->tailValid);
+        EXPECT_TRUE (std::all_of (shape->tailRow.begin(), shape->tailRow.end(), [] (float x) { return std::isfinite (x); }));
+
+        EXPECT_LT (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p, 40, 20000)), INFINITY);
+        juce::AudioBuffer<float> preview;
+        EXPECT_LT (render (p, preview), INFINITY);
+    }
+}
+
 TEST_F (PresetOperations, AFailedSaveKeepsTheNameAndTheExistingPreset)
 {
     PelloryProcessor p;
