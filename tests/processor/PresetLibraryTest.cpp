@@ -338,6 +338,17 @@ namespace
             juce::AudioProcessor::copyXmlToBinary (document, hostForm);
         }
 
+        /** Stores a start-up kick whose wave table is `shape` (mono) as above. */
+        void storeShapeDocument (const OscShape& shape, const juce::String& name)
+        {
+            PelloryProcessor reference;
+            auto xml = reference.createStateXml();
+            ASSERT_NE (xml, nullptr);
+            xml->setAttribute ("oscShape", shape.toStoredForm());
+            xml->removeAttribute ("oscShapeSide");
+            storeDocument (*xml, name);
+        }
+
         /** Loads the stored document as the user preset `name` or as the host's state, and lets
             the message loop run. */
         void loadDocument (PelloryProcessor& p, const juce::String& name, bool asPreset)
@@ -586,14 +597,8 @@ TEST_F (PresetOperations, AWaveTableWhoseCleaningDropsARunOfPhaseJumpsLoadsAndPl
     const auto stored = ShapeRows::shapeOf (ShapeRows::raggedEndAfterPhaseJumps());
     const auto kept = (size_t) 7;
 
-    PelloryProcessor reference;
-    auto xml = reference.createStateXml();
-    ASSERT_NE (xml, nullptr);
-    xml->setAttribute ("oscShape", stored.toStoredForm());
-    xml->removeAttribute ("oscShapeSide");
-
     const juce::String name ("Ragged Table");
-    ASSERT_NO_FATAL_FAILURE (storeDocument (*xml, name));
+    ASSERT_NO_FATAL_FAILURE (storeShapeDocument (stored, name));
 
     for (const bool asPreset : { false, true })
     {
@@ -638,14 +643,8 @@ TEST_F (PresetOperations, AWaveTableEndingAtTheFloatLimitLoadsAndPlaysFinite)
     const auto clipped = ShapeRows::atFloatLimit (good, 1.01);
     const auto stored = ShapeRows::shapeOf ({ good, good, good, clipped, clipped, clipped });
 
-    PelloryProcessor reference;
-    auto xml = reference.createStateXml();
-    ASSERT_NE (xml, nullptr);
-    xml->setAttribute ("oscShape", stored.toStoredForm());
-    xml->removeAttribute ("oscShapeSide");
-
     const juce::String name ("Table At The Float Limit");
-    ASSERT_NO_FATAL_FAILURE (storeDocument (*xml, name));
+    ASSERT_NO_FATAL_FAILURE (storeShapeDocument (stored, name));
 
     for (const bool asPreset : { false, true })
     {
