@@ -175,6 +175,15 @@ namespace DamagedAudioFiles
         return out.getMemoryBlock();
     }
 
+    /** A 31-byte WAV file found by fuzzing the kick import against a sanitized libsndfile: its
+        format chunk claims 18 MB of MPEG layer 3, and the file ends inside it. */
+    inline juce::MemoryBlock fuzzedMp3Wav()
+    {
+        juce::MemoryOutputStream out;
+        juce::Base64::convertFromBase64 (out, "UklGRkgAAABXQVZFZm10IBAAIQFVAAheAQBErAD3/w==");
+        return out.getMemoryBlock();
+    }
+
     /** A file that no reader may be trusted with; its name says what is wrong with it. */
     struct Damaged
     {
@@ -220,6 +229,7 @@ namespace DamagedAudioFiles
             { "4 bits, no data chunk.aiff",                         Aiff { 1, 1000, 4, nullptr, false, {} }.bytes() },
             { "data chunk only inside a bext chunk claiming 4 GB.wav", dataInsideBext },
             { "fuzzed RF64, a ds64 chunk claiming 2^63 bytes.wav",   fuzzedRf64() },
+            { "fuzzed, MPEG layer 3 format chunk cut short.wav",    fuzzedMp3Wav() },
         };
 
         for (auto& looping : ListChunkFiles::looping())
