@@ -361,6 +361,22 @@ namespace
             ProcessorRig::settle();
         }
 
+        /** Loads the stored document `name` into a new processor prepared to play, as the host's
+            state and then as the user preset, and runs `check` on each. */
+        template <typename Check>
+        void loadBothWays (const juce::String& name, Check&& check)
+        {
+            for (const bool asPreset : { false, true })
+            {
+                SCOPED_TRACE (asPreset ? "loadPreset" : "setStateInformation");
+
+                PelloryProcessor p;
+                p.prepareToPlay (48000.0, 512);
+                ASSERT_NO_FATAL_FAILURE (loadDocument (p, name, asPreset));
+                check (p);
+            }
+        }
+
         /** A kick unlike the start-up one: knobs, curves, a factory click and a window scale. */
         void makeDistinctKick (PelloryProcessor& p)
         {
@@ -555,14 +571,8 @@ TEST_F (PresetOperations, DocumentsWithNumbersFarOutsideTheKickLoadAndPlay)
         const auto name = juce::String ("Far ") + juce::String (&c - cases);
         ASSERT_NO_FATAL_FAILURE (storeDocument (*xml, name));
 
-        for (const bool asPreset : { false, true })
+        loadBothWays (name, [&] (PelloryProcessor& p)
         {
-            SCOPED_TRACE (asPreset ? "loadPreset" : "setStateInformation");
-
-            PelloryProcessor p;
-            p.prepareToPlay (48000.0, 512);
-            ASSERT_NO_FATAL_FAILURE (loadDocument (p, name, asPreset));
-
             // No lock is worked out past the end of the longest kick.
             const auto lengthMs = ProcessorRig::plain (p, "length");
             const auto latest = KickParams::longestLengthMs / lengthMs * 1.002f;
@@ -586,7 +596,7 @@ TEST_F (PresetOperations, DocumentsWithNumbersFarOutsideTheKickLoadAndPlay)
             ProcessorRig::settle();
             EXPECT_EQ (withoutScale (q), withoutScale (p));
             EXPECT_TRUE (ProcessorRig::sameAudio (ProcessorRig::playNote (q, 40, 20000), note));
-        }
+        });
     }
 }
 
@@ -600,13 +610,8 @@ TEST_F (PresetOperations, AWaveTableWhoseCleaningDropsARunOfPhaseJumpsLoadsAndPl
     const juce::String name ("Ragged Table");
     ASSERT_NO_FATAL_FAILURE (storeShapeDocument (stored, name));
 
-    for (const bool asPreset : { false, true })
+    loadBothWays (name, [&] (PelloryProcessor& p)
     {
-        SCOPED_TRACE (asPreset ? "loadPreset" : "setStateInformation");
-
-        PelloryProcessor p;
-        ASSERT_NO_FATAL_FAILURE (loadDocument (p, name, asPreset));
-
         const auto shape = p.activeShape.load();
         ASSERT_NE (shape, nullptr);
         ASSERT_EQ (shape->cycleTimes.size(), kept);
@@ -632,7 +637,7 @@ TEST_F (PresetOperations, AWaveTableWhoseCleaningDropsARunOfPhaseJumpsLoadsAndPl
         EXPECT_EQ (again->table, shape->table);
         EXPECT_EQ (again->tailRow, shape->tailRow);
         EXPECT_EQ (withoutScale (q), withoutScale (p));
-    }
+    });
 }
 
 TEST_F (PresetOperations, AWaveTableEndingAtTheFloatLimitLoadsAndPlaysFinite)
@@ -646,13 +651,8 @@ TEST_F (PresetOperations, AWaveTableEndingAtTheFloatLimitLoadsAndPlaysFinite)
     const juce::String name ("Table At The Float Limit");
     ASSERT_NO_FATAL_FAILURE (storeShapeDocument (stored, name));
 
-    for (const bool asPreset : { false, true })
+    loadBothWays (name, [&] (PelloryProcessor& p)
     {
-        SCOPED_TRACE (asPreset ? "loadPreset" : "setStateInformation");
-
-        PelloryProcessor p;
-        ASSERT_NO_FATAL_FAILURE (loadDocument (p, name, asPreset));
-
         const auto shape = p.activeShape.load();
         ASSERT_NE (shape, nullptr);
         EXPECT_TRUE (shape->table == stored.table);
@@ -662,7 +662,7 @@ TEST_F (PresetOperations, AWaveTableEndingAtTheFloatLimitLoadsAndPlaysFinite)
         EXPECT_LT (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p, 40, 20000)), INFINITY);
         juce::AudioBuffer<float> preview;
         EXPECT_LT (render (p, preview), INFINITY);
-    }
+    });
 }
 
 TEST_F (PresetOperations, AFailedSaveKeepsTheNameAndTheExistingPreset)
