@@ -10,6 +10,7 @@
 #include "processor/SndfileListCheck.h"
 
 #include "tests/support/KickSignals.h"
+#include "tests/support/ListChunkFiles.h"
 #include "tests/support/TestAudioFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -134,50 +135,32 @@ namespace
         follow libsndfile (1). */
     juce::File costlyFileForTheCheck (int shape)
     {
-        juce::MemoryOutputStream body;
-        body.write ("WAVE", 4);
-        body.write ("fmt ", 4);
-        body.writeInt (16);
-        body.writeShort (1);
-        body.writeShort (1);
-        body.writeInt (44100);
-        body.writeInt (88200);
-        body.writeShort (2);
-        body.writeShort (16);
+        using namespace ListChunkFiles;
+        constexpr auto riff = Container::riff;
+        std::vector<Chunk> chunks { format (riff) };
+        Writer audio;
+        audio.out.writeRepeatedByte (0, 2000);
 
         if (shape == 0)
         {
             for (int i = 0; i < 4000; ++i)
-            {
-                body.write ("JUNK", 4);
-                body.writeInt (5000);
-                body.writeRepeatedByte (0, 5000);
-            }
+                chunks.push_back ({ "JUNK", juce::MemoryBlock (5000, true), {} });
         }
         else
         {
             // A cue chunk shorter than its points leaves libsndfile's stream ahead of its parser
-            // when the audio follows: the check scans instead.
-            body.write ("cue ", 4);
-            body.writeInt (4);
-            body.writeInt (2);
+            // when the audio follows: the check scans instead, here over list ids after the audio.
+            chunks.push_back ({ "cue ", Writer {}.u32 (2).block(), {} });
+
+            for (int i = 0; i < 100 * 1024 / 16; ++i)
+                audio.out.write ("LIST\x10\0\0\0INFOINFO", 16);
         }
 
-        body.write ("data", 4);
-        body.writeInt (2000);
-        body.writeRepeatedByte (0, 2000);
+        chunks.push_back ({ "data", audio.block(), 2000 });
 
-        if (shape == 1)
-            for (int i = 0; i < 100 * 1024 / 16; ++i)
-                body.write ("LIST\x10\0\0\0INFOINFO", 16);
-
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt ((int) body.getDataSize());
-        out << body.getMemoryBlock();
-
+        const auto bytes = wav (riff, chunks);
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("list-check-bench.wav");
-        file.replaceWithData (out.getData(), out.getDataSize());
+        file.replaceWithData (bytes.getData(), bytes.getSize());
         return file;
     }
 

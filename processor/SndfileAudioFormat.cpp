@@ -198,23 +198,18 @@ juce::AudioFormatReader* SndfileAudioFormat::createReaderFor (juce::InputStream*
     if (sourceStream == nullptr)
         return nullptr;
 
-    SF_INFO info {};
-
     // libsndfile never returns from opening some crafted WAV files: those are refused first.
-    if (! SndfileListCheck::mayOpen (*sourceStream))
+    if (SndfileListCheck::mayOpen (*sourceStream))
     {
-        if (deleteStreamIfOpeningFails)
-            delete sourceStream;
+        SF_INFO info {};
 
-        return nullptr;
-    }
+        if (auto* file = sf_open_virtual (&streamIo, SFM_READ, &info, sourceStream))
+        {
+            if (isWavOrAiff (info.format) && info.samplerate >= 1 && info.channels >= 1 && info.frames >= 0)
+                return new SndfileReader (sourceStream, file, info);
 
-    if (auto* file = sf_open_virtual (&streamIo, SFM_READ, &info, sourceStream))
-    {
-        if (isWavOrAiff (info.format) && info.samplerate >= 1 && info.channels >= 1 && info.frames >= 0)
-            return new SndfileReader (sourceStream, file, info);
-
-        sf_close (file);
+            sf_close (file);
+        }
     }
 
     if (deleteStreamIfOpeningFails)

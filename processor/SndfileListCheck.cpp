@@ -155,10 +155,16 @@ namespace
         }
 
     private:
+        /** Four bytes as libsndfile compares them with a chunk id. */
         static uint32 word (const char* p) noexcept
         {
-            return (uint32) (juce::uint8) p[0] | ((uint32) (juce::uint8) p[1] << 8)
-                 | ((uint32) (juce::uint8) p[2] << 16) | ((uint32) (juce::uint8) p[3] << 24);
+            return juce::ByteOrder::littleEndianInt (p);
+        }
+
+        /** A size or count in the byte order the parser reads them in. */
+        uint32 inOrder (const char* p) const noexcept
+        {
+            return bigEndian ? juce::ByteOrder::bigEndianInt (p) : juce::ByteOrder::littleEndianInt (p);
         }
 
         /** libsndfile reads past an ID3v2 tag at the start and opens what follows at an offset its
@@ -203,7 +209,7 @@ namespace
             if (! bytes.read (position, b, 4))
                 return false;
 
-            out = bigEndian ? juce::ByteOrder::bigEndianInt (b) : juce::ByteOrder::littleEndianInt (b);
+            out = inOrder (b);
             jump (4);
             return true;
         }
@@ -532,6 +538,22 @@ namespace
             return true; // the parser stops after this chunk
         }
 
+        /** A chunk neither parser knows: skipped by its size when its id is text; otherwise, when
+            the stream is off a four-byte boundary, the parser resynchronises five bytes after the
+            chunk's start.
+            False where the parser stops. */
+        bool stepOverUnknown (uint32 marker, uint32 size)
+        {
+            if (isPrintable (marker))
+                return skipChunk (size);
+
+            if ((streamPosition & 3) == 0)
+                return false;
+
+            jump (-3);
+            return true;
+        }
+
         /** True when libsndfile's loop ends after a chunk of this size. */
         bool parserStops (uint32 size, bool sizeCounts) const noexcept
         {
@@ -672,19 +694,8 @@ namespace
                     if ((marker & 0x00ffffff) == id ("TAG\0") && streamPosition - 8 + 128 == fileLength)
                         return;
 
-                    if (isPrintable (marker))
-                    {
-                        if (! skipChunk (size))
-                            return;
-                    }
-                    else if ((streamPosition & 3) != 0)
-                    {
-                        jump (-3); // resynchronises five bytes further on
-                    }
-                    else
-                    {
+                    if (! stepOverUnknown (marker, size))
                         return;
-                    }
                 }
 
                 jassert (position > chunkStart);
@@ -735,8 +746,7 @@ namespace
                 return false;
 
             jump (32);
-            const auto loops = bigEndian ? juce::ByteOrder::bigEndianInt (fields + 28)
-                                         : juce::ByteOrder::littleEndianInt (fields + 28);
+            const auto loops = inOrder (fields + 28);
 
             if (loops == 0 && length == 32)
                 return true;
@@ -900,22 +910,8 @@ namespace
                 }
                 else
                 {
-                    if (size >= 0xffff0000)
+                    if (size >= 0xffff0000 || ! stepOverUnknown (marker, size))
                         return;
-
-                    if (isPrintable (marker))
-                    {
-                        if (! skipChunk (size))
-                            return;
-                    }
-                    else if ((streamPosition & 3) != 0)
-                    {
-                        jump (-3);
-                    }
-                    else
-                    {
-                        return;
-                    }
                 }
 
                 jassert (position > chunkStart);

@@ -150,19 +150,25 @@ namespace DamagedAudioFiles
         }
     };
 
+    /** The bytes a fuzzer's finding was kept as. */
+    inline juce::MemoryBlock fromBase64 (const char* text)
+    {
+        juce::MemoryOutputStream out;
+        juce::Base64::convertFromBase64 (out, text);
+        return out.getMemoryBlock();
+    }
+
     /** A 280-byte AIFF file found by fuzzing the click file path: a common chunk declaring two
         channels of 65523 bits each and a sound data chunk header one byte out of place. Also a
         seed of the click file fuzz target. */
     inline juce::MemoryBlock fuzzedAiff()
     {
-        juce::MemoryOutputStream out;
-        juce::Base64::convertFromBase64 (out,
+        return fromBase64 (
             "Rk9STQAA4S5BSUZGQ09NTQAAABIAAgAAJYD/80AOu4AAACQAAAAAU1NORAAA4QgAAAAAAAAAAMLL"
             "bhcKiwO1CQCuYv20CvrUEAczPgYKQgT0FgRO9gtt1gPm4fDc3SzlaVXZc2niWUzaOPPj3ZnU+ULe"
             "yZDNIVTW1JvN+J3Yaz3CtGXMrmbEZbnPMcO+oScAAAC6NZPFQJu/IGvLSEvDOdLQZzK07vVSSUZY"
             "wUgAAAAJzB0KFWNjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjuPlQpNDot6tvnon3sSp9"
             "oSwftHNCn3x2aXJvbm1lbnQpAAAAAAEFdm9yYmlzJkJDVgEACAAAgOzSTk9ORcBL2yJMGA==");
-        return out.getMemoryBlock();
     }
 
     /** An 84-byte RF64 file found by fuzzing the click file path against a sanitized libsndfile:
@@ -170,18 +176,14 @@ namespace DamagedAudioFiles
         audio chunk. */
     inline juce::MemoryBlock fuzzedRf64()
     {
-        juce::MemoryOutputStream out;
-        juce::Base64::convertFromBase64 (out, "UkY2NL////9XQVZFZHM2NBwA////////////f////////////////wAAiFj///92dnZ2dnZ2dgAAAAD//////wAAiFgBAAIAAAAQAExJU1QFAAAA");
-        return out.getMemoryBlock();
+        return fromBase64 ("UkY2NL////9XQVZFZHM2NBwA////////////f////////////////wAAiFj///92dnZ2dnZ2dgAAAAD//////wAAiFgBAAIAAAAQAExJU1QFAAAA");
     }
 
     /** A 31-byte WAV file found by fuzzing the kick import against a sanitized libsndfile: its
         format chunk claims 18 MB of MPEG layer 3, and the file ends inside it. */
     inline juce::MemoryBlock fuzzedMp3Wav()
     {
-        juce::MemoryOutputStream out;
-        juce::Base64::convertFromBase64 (out, "UklGRkgAAABXQVZFZm10IBAAIQFVAAheAQBErAD3/w==");
-        return out.getMemoryBlock();
+        return fromBase64 ("UklGRkgAAABXQVZFZm10IBAAIQFVAAheAQBErAD3/w==");
     }
 
     /** A file that no reader may be trusted with; its name says what is wrong with it. */
