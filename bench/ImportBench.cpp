@@ -1,16 +1,13 @@
 // A whole kick import of a 3 s stereo kick file, for each choice: reading the file, analysing it
 // and publishing curves, wave table, click and source on the processor, undo step included.
 // Then the file door alone: 4 s of a stereo WAV or AIFF file read as clicks and kicks are read
-// (the check of the WAV file's lists, then libsndfile), beside libsndfile alone and the
-// framework's own reader of the same file; and the list check alone, on that file and on the
-// most costly shapes a file can take for it.
+// (the container's first bytes, then the plug-in's own libsndfile), beside libsndfile alone and
+// the framework's own reader of the same file.
 
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SndfileListCheck.h"
 
 #include "tests/support/KickSignals.h"
-#include "tests/support/ListChunkFiles.h"
 #include "tests/support/TestAudioFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -130,53 +127,6 @@ namespace
         file.deleteFile();
     }
 
-    /** Files that cost the list check the most: thousands of chunks each further away than
-        the check's window (0), or the 100 KiB scan full of list ids that it makes where it cannot
-        follow libsndfile (1). */
-    juce::File costlyFileForTheCheck (int shape)
-    {
-        using namespace ListChunkFiles;
-        constexpr auto riff = Container::riff;
-        std::vector<Chunk> chunks { format (riff) };
-        Writer audio;
-        audio.out.writeRepeatedByte (0, 2000);
-
-        if (shape == 0)
-        {
-            for (int i = 0; i < 4000; ++i)
-                chunks.push_back ({ "JUNK", juce::MemoryBlock (5000, true), {} });
-        }
-        else
-        {
-            // A cue chunk shorter than its points leaves libsndfile's stream ahead of its parser
-            // when the audio follows: the check scans instead, here over list ids after the audio.
-            chunks.push_back ({ "cue ", Writer {}.u32 (2).block(), {} });
-
-            for (int i = 0; i < 100 * 1024 / 16; ++i)
-                audio.out.write ("LIST\x10\0\0\0INFOINFO", 16);
-        }
-
-        chunks.push_back ({ "data", audio.block(), 2000 });
-
-        const auto bytes = wav (riff, chunks);
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("list-check-bench.wav");
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-        return file;
-    }
-
-    /** The list check on its own: the 4 s WAV file (0) or a costly shape (1, 2). */
-    void checkTheListsOfAFile (benchmark::State& state)
-    {
-        const auto shape = (int) state.range (0);
-        const auto file = shape == 0 ? fourSecondStereoFile (0) : costlyFileForTheCheck (shape - 1);
-        juce::FileInputStream stream (file);
-
-        for (auto _ : state)
-            benchmark::DoNotOptimize (SndfileListCheck::mayOpen (stream));
-
-        file.deleteFile();
-    }
-
     void readFourSecondFileThroughTheFrameworkReader (benchmark::State& state)
     {
         const auto file = fourSecondStereoFile ((int) state.range (0));
@@ -198,7 +148,6 @@ namespace
 BENCHMARK (importThreeSecondStereoKick)->ArgName ("choice")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughTheDoor)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (checkTheListsOfAFile)->ArgName ("shape")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"

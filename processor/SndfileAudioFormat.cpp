@@ -1,10 +1,12 @@
 #include "processor/SndfileAudioFormat.h"
-#include "processor/SndfileListCheck.h"
 
 #include <sndfile.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -12,39 +14,49 @@ namespace
     const char* const sndfileFormatName = "WAV or AIFF file";
 
     //==============================================================================
-    // libsndfile reads through these, from the juce::InputStream handed over as user data.
+    /** What libsndfile reads through: the stream from `base` on, as a file of `length` bytes.
 
-    juce::InputStream& streamOf (void* user) noexcept
+        With an ID3v2 tag in front, positions count from the container behind it and the length
+        is the one libsndfile takes when it opens the same file by path; without one, the whole
+        stream is the file. */
+    struct SndfileStream
     {
-        return *static_cast<juce::InputStream*> (user);
+        juce::InputStream& in;
+        juce::int64 base = 0, length = 0;
+    };
+
+    SndfileStream& streamOf (void* user) noexcept
+    {
+        return *static_cast<SndfileStream*> (user);
     }
 
     sf_count_t streamLength (void* user)
     {
-        return (sf_count_t) streamOf (user).getTotalLength();
+        return (sf_count_t) streamOf (user).length;
     }
 
     sf_count_t streamSeek (sf_count_t offset, int whence, void* user)
     {
-        auto& in = streamOf (user);
-        juce::int64 base = 0;
+        auto& stream = streamOf (user);
+        auto& in = stream.in;
+        juce::int64 origin = stream.base;
 
         if (whence == SEEK_CUR)
-            base = in.getPosition();
+            origin = in.getPosition();
         else if (whence == SEEK_END)
-            base = in.getTotalLength();
+            origin = in.getTotalLength();
 
         // Offsets come from the file's own header: keep the sum from overflowing.
         constexpr auto most = std::numeric_limits<juce::int64>::max();
-        const auto target = offset > 0 && base > most - offset ? most : base + offset;
+        const auto target = offset > 0 && origin > most - offset ? most : origin + offset;
 
         in.setPosition (juce::jmax ((juce::int64) 0, target));
-        return (sf_count_t) in.getPosition();
+        return (sf_count_t) (in.getPosition() - stream.base);
     }
 
     sf_count_t streamRead (void* destination, sf_count_t count, void* user)
     {
-        auto& in = streamOf (user);
+        auto& in = streamOf (user).in;
         auto* bytes = static_cast<char*> (destination);
         sf_count_t done = 0;
 
@@ -69,16 +81,81 @@ namespace
 
     sf_count_t streamTell (void* user)
     {
-        return (sf_count_t) streamOf (user).getPosition();
+        auto& stream = streamOf (user);
+        return (sf_count_t) (stream.in.getPosition() - stream.base);
     }
 
     SF_VIRTUAL_IO streamIo { streamLength, streamSeek, streamRead, streamWrite, streamTell };
 
-    bool isWavOrAiff (int format) noexcept
+    //==============================================================================
+    /** Where libsndfile may read the stream, or nothing when it must not see it at all.
+
+        Only a RIFF, RIFX or RF64 WAVE file or a FORM AIFF or AIFC file goes on, so that none of
+        libsndfile's other readers parses a file behind these names. ID3v2 tags in front of it
+        are stepped over as libsndfile steps over them when it opens a file by path: there the
+        container behind the tags is an embedded file, whose length its own size sets when the
+        file holds more, and which cannot be RF64. A tag too short for libsndfile to step over
+        in step is refused. */
+    std::optional<SndfileStream> containerIn (juce::InputStream& in)
     {
-        const auto container = format & SF_FORMAT_TYPEMASK;
-        return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64
-            || container == SF_FORMAT_AIFF;
+        const auto length = in.getTotalLength();
+
+        if (length < 0)
+            return {}; // a stream of unknown length
+
+        const auto start = in.getPosition();
+        juce::int64 base = 0;
+        juce::uint8 head[12];
+
+        for (;;)
+        {
+            if (! in.setPosition (start + base) || in.read (head, sizeof (head)) != (int) sizeof (head))
+                return {};
+
+            if (std::memcmp (head, "ID3", 3) != 0 || head[3] < 2 || head[3] > 4)
+                break;
+
+            // The tag's size: seven bits from each of four bytes, after its ten-byte header.
+            const auto tagBytes = (juce::int64) (((head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14)
+                                                 | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f)) + 10;
+
+            // libsndfile reads on from twelve bytes into a tag shorter than that, with the file
+            // shifted against its idea of where it starts.
+            if (tagBytes < 12 || base + tagBytes >= length - start)
+                return {};
+
+            base += tagBytes;
+        }
+
+        const auto is = [&head] (int at, const char* id) { return std::memcmp (head + at, id, 4) == 0; };
+        const auto rf64 = is (0, "RF64");
+        const bool wav = (is (0, "RIFF") || is (0, "RIFX") || rf64) && is (8, "WAVE");
+        const bool aiff = is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC"));
+
+        if (! (wav || aiff))
+            return {};
+
+        SndfileStream stream { in, start + base, length - start };
+
+        if (base > 0)
+        {
+            if (rf64)
+                return {};
+
+            const auto size = is (0, "RIFF") ? juce::ByteOrder::littleEndianInt (head + 4)
+                                             : juce::ByteOrder::bigEndianInt (head + 4);
+
+            // A size this close to 4 GiB leaves libsndfile a file too short to hold audio.
+            if (size > 0xffffffffu - 8)
+                return {};
+
+            stream.length = juce::jmin (stream.length, (juce::int64) size + 8);
+        }
+
+        if (! in.setPosition (stream.base))
+            return {};
+
+        return stream;
     }
 
     /** The bits a stored sample has; 16 for the companded and ADPCM codings. */
@@ -100,8 +177,8 @@ namespace
     class SndfileReader final : public juce::AudioFormatReader
     {
     public:
-        SndfileReader (juce::InputStream* stream, SNDFILE* openedFile, const SF_INFO& info)
-            : AudioFormatReader (stream, sndfileFormatName), file (openedFile)
+        SndfileReader (std::unique_ptr<SndfileStream> streamToRead, SNDFILE* openedFile, const SF_INFO& info)
+            : AudioFormatReader (&streamToRead->in, sndfileFormatName), stream (std::move (streamToRead)), file (openedFile)
         {
             sampleRate = (double) info.samplerate;
             numChannels = (unsigned int) info.channels;
@@ -178,6 +255,7 @@ namespace
     private:
         static constexpr size_t blockFrames = 4096;
 
+        std::unique_ptr<SndfileStream> stream;
         SNDFILE* file;
         juce::int64 position = 0;
         std::vector<float> scratch;
@@ -198,15 +276,15 @@ juce::AudioFormatReader* SndfileAudioFormat::createReaderFor (juce::InputStream*
     if (sourceStream == nullptr)
         return nullptr;
 
-    // libsndfile never returns from opening some crafted WAV files: those are refused first.
-    if (SndfileListCheck::mayOpen (*sourceStream))
+    if (auto stream = containerIn (*sourceStream))
     {
+        auto opened = std::make_unique<SndfileStream> (*stream);
         SF_INFO info {};
 
-        if (auto* file = sf_open_virtual (&streamIo, SFM_READ, &info, sourceStream))
+        if (auto* file = sf_open_virtual (&streamIo, SFM_READ, &info, opened.get()))
         {
-            if (isWavOrAiff (info.format) && info.samplerate >= 1 && info.channels >= 1 && info.frames >= 0)
-                return new SndfileReader (sourceStream, file, info);
+            if (info.samplerate >= 1 && info.channels >= 1 && info.frames >= 0)
+                return new SndfileReader (std::move (opened), file, info);
 
             sf_close (file);
         }

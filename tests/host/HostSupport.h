@@ -46,6 +46,24 @@ namespace HostSupport
         return format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
     }
 
+    /** The plug-in's own document inside a hosted instance's saved state: the host keeps the
+        component's state, base-64 coded, inside a document of its own. */
+    inline std::unique_ptr<juce::XmlElement> savedDocument (juce::AudioPluginInstance& plugin, juce::MemoryBlock& saved)
+    {
+        plugin.getStateInformation (saved);
+        const auto hostDocument = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+
+        if (hostDocument == nullptr || hostDocument->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        juce::MemoryBlock componentState;
+
+        if (! componentState.fromBase64Encoding (hostDocument->getChildByName ("IComponent")->getAllSubText()))
+            return {};
+
+        return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    }
+
     /** Points HOME, and the configuration folder inside it, at `home` for as long as it lives,
         so that the plug-in's settings and folders are the test's alone. */
     struct PrivateHome

@@ -213,27 +213,6 @@ TEST_F (HostedTolvane, BlockSizesThatVaryBetweenCallsGiveTheSameKick)
     }
 }
 
-namespace
-{
-    /** The plug-in's own document inside a hosted instance's saved state: the host keeps the
-        component's state, base-64 coded, inside a document of its own. */
-    std::unique_ptr<juce::XmlElement> savedDocument (juce::AudioPluginInstance& plugin, juce::MemoryBlock& saved)
-    {
-        plugin.getStateInformation (saved);
-        const auto hostDocument = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-
-        if (hostDocument == nullptr || hostDocument->getChildByName ("IComponent") == nullptr)
-            return {};
-
-        juce::MemoryBlock componentState;
-
-        if (! componentState.fromBase64Encoding (hostDocument->getChildByName ("IComponent")->getAllSubText()))
-            return {};
-
-        return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
-    }
-}
-
 TEST_F (HostedTolvane, SavesItsWholeStateAsOneDocument)
 {
     juce::MemoryBlock before, saved, savedAgain;

@@ -4,12 +4,15 @@
 #include "processor/SndfileAudioFormat.h"
 #include "support/AllocationCounter.h"
 #include "support/DamagedAudioFiles.h"
+#include "support/ListChunkFiles.h"
 #include "support/ProcessorRig.h"
 #include "support/RecordedAudioFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAudioFiles.h"
 
 #include <BinaryData.h>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <gtest/gtest.h>
@@ -279,6 +282,49 @@ TEST (ClickLayer, DamagedWavAndAiffFilesAreRefusedBeforeTheirReaderIsAskedForSam
         });
 
         EXPECT_EQ (outcome.value_or ("still reading after the deadline"), "refused") << file.getFileName();
+    }
+}
+
+// WAV files whose LIST entries claim sizes that lead back before them: libsndfile ends the list
+// there and reads the audio. The click reader keeps their own rate and at most four seconds.
+TEST (ClickLayer, FilesWhoseListEntriesLeadBackReadTheFramesTheyHold)
+{
+    struct Read
+    {
+        bool ok = false;
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        juce::String name;
+    };
+
+    for (const auto& written : ListChunkFiles::writeAll (makeScratchFolder ("ClickLayer/list-chunks"), ListChunkFiles::looping()))
+    {
+        const auto file = written.file;
+        SCOPED_TRACE (file.getFileName());
+
+        const auto read = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [file]
+        {
+            FileFormats formats;
+            Read r;
+            r.ok = ClickLayer::readAudioFile (formats, file, r.buffer, r.rate, r.name);
+            return r;
+        });
+
+        if (! read.has_value())
+        {
+            ADD_FAILURE() << "still reading after the deadline";
+            continue;
+        }
+
+        ASSERT_TRUE (read->ok);
+        EXPECT_EQ (read->rate, written.rate);
+        EXPECT_EQ (read->name, file.getFileNameWithoutExtension());
+        ASSERT_EQ (read->buffer.getNumChannels(), 1);
+        ASSERT_EQ (read->buffer.getNumSamples(), std::min (written.frames, (int) (4.0 * written.rate)));
+
+        const auto* samples = read->buffer.getReadPointer (0);
+        EXPECT_TRUE (std::all_of (samples, samples + read->buffer.getNumSamples(),
+                                  [] (float x) { return std::isfinite (x) && std::abs (x) <= 1.0f; }));
     }
 }
 
@@ -959,6 +1005,59 @@ TEST (ClickLayer, DamagedFilesAreRefusedAsClicksAndWhenAProjectNamesThem)
         });
         EXPECT_EQ (restored.value_or ("still restoring after the deadline"), "Built-in click");
         EXPECT_TRUE (p->activeClick.load() == p->builtinClick);
+    }
+}
+
+// The same files as clicks: the click layer refuses only files it cannot read, so each loads,
+// a single silent frame as much as the rest, and a project naming one opens with it.
+TEST (ClickLayer, FilesWhoseListEntriesLeadBackLoadAsClicksAndWhenAProjectNamesThem)
+{
+    for (const auto& written : ListChunkFiles::writeAll (makeScratchFolder ("ClickLayer/list-chunk-clicks"), ListChunkFiles::looping()))
+    {
+        const auto file = written.file;
+        const auto name = file.getFileNameWithoutExtension();
+        const auto samples = std::min (written.frames, (int) (4.0 * written.rate));
+        SCOPED_TRACE (file.getFileName());
+
+        // A processor per file, as a read that never returns would keep it.
+        auto p = std::make_shared<PelloryProcessor>();
+        ASSERT_TRUE (p->loadFactoryClick ("Click 2"));
+        const auto version = p->stateVersion.load();
+
+        const auto loaded = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds,
+                                                             [p, file] { return p->loadClickSample (file); });
+        if (! loaded.has_value())
+        {
+            ADD_FAILURE() << "still loading after the deadline";
+            continue;
+        }
+
+        ASSERT_TRUE (*loaded);
+        const auto click = p->activeClick.load();
+        EXPECT_EQ (click->name, name);
+        EXPECT_EQ (click->sampleRate, written.rate);
+        EXPECT_EQ (click->buffer.getNumSamples(), samples);
+        EXPECT_EQ (p->clickName, name);
+        EXPECT_EQ (p->stateVersion.load(), version + 1);
+        EXPECT_EQ (p->parameters.state["clickSamplePath"].toString(), file.getFullPathName());
+        EXPECT_TRUE (p->parameters.state.hasProperty ("clickData"));
+
+        ASSERT_TRUE (p->loadFactoryClick ("Click 2"));
+        const auto restored = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [p, file]
+        {
+            juce::XmlElement document ("PelloryState");
+            document.setAttribute ("cutVer", 2);
+            document.setAttribute ("clickSamplePath", file.getFullPathName());
+            p->applyStateXml (document);
+            return p->clickName;
+        });
+        EXPECT_EQ (restored.value_or ("still restoring after the deadline"), name);
+
+        if (restored.has_value())
+        {
+            EXPECT_EQ (p->activeClick.load()->buffer.getNumSamples(), samples);
+            EXPECT_EQ (p->parameters.state["clickSamplePath"].toString(), file.getFullPathName());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "support/DamagedAudioFiles.h"
 #include "support/EngineKick.h"
 #include "support/KickSignals.h"
+#include "support/ListChunkFiles.h"
 #include "support/ProcessorRig.h"
 #include "support/RecordedAudioFiles.h"
 #include "support/ScratchFolder.h"
@@ -721,6 +722,74 @@ TEST_F (KickImport, DamagedWavAndAiffFilesCannotBeReadUnderAnyChoice)
         EXPECT_EQ (messages->joinIntoString (" | "), "Cannot read this file | Cannot read this file | Cannot read this file")
             << file.getFileName();
         before.expectUnchanged (*p, file.getFileName());
+    }
+}
+
+// WAV files whose LIST entries claim sizes that lead back before them read, so each import
+// either takes the file or says what is wrong with its audio. Fewer than 64 frames are too short
+// for every choice; the longer files hold one value over and over, a level without an upward
+// zero crossing: the analysis finds no pitch in it, the sampler takes it as it is.
+TEST_F (KickImport, FilesWhoseListEntriesLeadBackImportOrSayWhyUnderEveryChoice)
+{
+    for (const auto& written : ListChunkFiles::writeAll (folder, ListChunkFiles::looping()))
+    {
+        const auto file = written.file;
+        const auto samples = std::min (written.frames, (int) (4.0 * written.rate));
+
+        // A processor of its own per file: one left behind by a read that never returns stays
+        // with that read.
+        auto p = std::make_shared<PelloryProcessor>();
+        p->prepareToPlay (44100.0, 512);
+
+        const auto audio = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [p, file]
+        {
+            ClickSample sample;
+            p->readMonoFile (file, sample.buffer, sample.sampleRate, sample.name);
+            return sample.buffer;
+        });
+
+        if (! audio.has_value())
+        {
+            ADD_FAILURE() << file.getFileName() << ": still reading after the deadline";
+            continue;
+        }
+
+        EXPECT_EQ (audio->getNumSamples(), samples) << file.getFileName();
+        const auto range = audio->findMinMax (0, 0, audio->getNumSamples());
+        const auto tooShort = samples < 64;
+        const auto level = ! tooShort && range.getLength() == 0.0f && range.getStart() != 0.0f;
+
+        if (! tooShort && ! level)
+        {
+            ADD_FAILURE() << file.getFileName() << ": " << samples << " samples that are no steady level";
+            continue;
+        }
+
+        const juce::String expected[] {
+            tooShort ? "Sample too short" : "No pitch found (try a higher split frequency)",
+            tooShort ? "Sample too short" : "No pitch found (try a higher split frequency)",
+            tooShort ? "Sample too short" : "",
+        };
+
+        for (int choice = 0; choice <= 2; ++choice)
+        {
+            const auto label = file.getFileName() + ", choice " + juce::String (choice);
+            const KickState before (*p);
+            const auto said = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds,
+                                                               [p, file, choice] { return p->importWithChoice (file, choice); });
+            if (! said.has_value())
+            {
+                ADD_FAILURE() << label << ": still importing after the deadline";
+                break;
+            }
+
+            EXPECT_EQ (*said, expected[choice]) << label;
+
+            if (said->isEmpty())
+                EXPECT_EQ (p->sourceSample.load()->buffer.getNumSamples(), samples) << label;
+            else
+                before.expectUnchanged (*p, label);
+        }
     }
 }
 

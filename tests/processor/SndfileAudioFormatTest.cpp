@@ -3,8 +3,11 @@
 #include "support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -128,4 +131,184 @@ TEST (SndfileAudioFormat, RefusesWhatIsNoWavOrAiffAndDeletesTheStreamOnlyWhenAsk
 
     EXPECT_FALSE (format.canHandleFile (juce::File ("/x/kick.flac")));
     EXPECT_EQ (format.createWriterFor (nullptr, 44100.0, 1u, 16, {}, 0), nullptr);
+}
+
+namespace
+{
+    /** An ID3v2 tag of that version, whose size field counts `bytes` after its ten-byte header. */
+    juce::MemoryBlock id3Tag (int version, int bytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("ID3", 3);
+        out.writeByte ((char) version);
+        out.writeByte (0);
+        out.writeByte (0);
+
+        for (const auto shift : { 21, 14, 7, 0 })
+            out.writeByte ((char) ((bytes >> shift) & 0x7f));
+
+        out.writeRepeatedByte (0, (size_t) juce::jmax (0, juce::jmin (bytes, 300)));
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+    {
+        juce::MemoryBlock bytes;
+
+        for (const auto& part : parts)
+            bytes.append (part.getData(), part.getSize());
+
+        return bytes;
+    }
+
+    /** What a reader makes of the file: refused, or its shape and its samples as text. */
+    juce::String outcomeOf (juce::AudioFormatReader* reader)
+    {
+        if (reader == nullptr)
+            return "refused";
+
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        juce::String text;
+        text << audio.getNumChannels() << " x " << audio.getNumSamples() << " at " << reader->sampleRate << ":";
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                text << " " << audio.getSample (ch, i);
+
+        return text;
+    }
+
+    /** The same, through libsndfile opening the file by path. */
+    juce::String outcomeByPath (const juce::File& file)
+    {
+        SF_INFO info {};
+        auto* opened = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+
+        if (opened == nullptr)
+            return "refused";
+
+        std::vector<float> frames ((size_t) (info.frames * info.channels));
+        const auto got = (int) sf_readf_float (opened, frames.data(), info.frames);
+        sf_close (opened);
+
+        juce::String text;
+        text << info.channels << " x " << info.frames << " at " << (double) info.samplerate << ":";
+
+        for (int ch = 0; ch < info.channels; ++ch)
+            for (int i = 0; i < (int) info.frames; ++i)
+                text << " " << (i < got ? frames[(size_t) (i * info.channels + ch)] : 0.0f);
+
+        return text;
+    }
+}
+
+TEST (SndfileAudioFormat, ReadsWhatFollowsID3v2TagsAsLibsndfileReadsTheFileByPath)
+{
+    const auto audio = TestAudioFiles::tones (2, 300, 44100.0);
+    const auto wav = wavOf (audio);
+    const auto aiff = RecordedAudioFiles::Aiff {}.bytes (audio);
+
+    // The RIFF size: true, smaller than what follows (a tag or junk after the audio), or larger
+    // than the file.
+    const auto withRiffSize = [&wav] (juce::uint32 size)
+    {
+        auto bytes = wav;
+        const auto little = juce::ByteOrder::swapIfBigEndian (size);
+        bytes.copyFrom (&little, 4, 4);
+        return bytes;
+    };
+
+    auto rf64 = wav;
+    rf64.copyFrom ("RF64", 0, 4);
+    auto rifx = wav;
+    rifx.copyFrom ("RIFX", 0, 4);
+
+    struct Row { const char* name; juce::MemoryBlock bytes; bool reads; };
+    const Row rows[] {
+        { "WAV behind a tag",                          joined ({ id3Tag (3, 200), wav }), true },
+        { "WAV behind two tags",                       joined ({ id3Tag (4, 20), id3Tag (2, 2), wav }), true },
+        { "WAV with bytes after its RIFF size",        joined ({ id3Tag (3, 64), wav, juce::MemoryBlock (500, true) }), true },
+        { "WAV whose RIFF size passes the end",        joined ({ id3Tag (3, 64), withRiffSize (0x7ffff000u) }), true },
+        { "WAV whose RIFF size is near 4 GiB",         joined ({ id3Tag (3, 64), withRiffSize (0xfffffffcu) }), false },
+        { "WAV whose RIFF size is small",              joined ({ id3Tag (3, 64), withRiffSize (600) }), true },
+        { "AIFF behind a tag",                         joined ({ id3Tag (3, 100), aiff }), true },
+        { "RF64 behind a tag",                         joined ({ id3Tag (3, 100), rf64 }), false },
+        { "RIFX bytes behind a tag",                   joined ({ id3Tag (3, 100), rifx }), false },
+        { "a tag reaching the end",                    joined ({ id3Tag (3, 20), juce::MemoryBlock (10, true) }), false },
+        { "a tag of a later version",                  joined ({ id3Tag (5, 20), wav }), false },
+        { "a tag and nothing after",                   id3Tag (3, 100), false },
+        { "a tag of ten bytes",                        joined ({ id3Tag (3, 0), wav }), false },
+    };
+
+    const auto folder = juce::File::createTempFile ("tolvane-id3");
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto& row : rows)
+    {
+        const auto file = folder.getChildFile (juce::String (row.name) + ".wav");
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+
+        SndfileAudioFormat format;
+        const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+        const auto ours = outcomeOf (reader.get());
+
+        EXPECT_EQ (ours, outcomeByPath (file)) << row.name;
+        EXPECT_EQ (ours != "refused", row.reads) << row.name << ": " << ours.substring (0, 40);
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (SndfileAudioFormat, HandsLibsndfileNothingButWavAndAiffAndNoStreamOfUnknownLength)
+{
+    /** A stream that notes how far into it anything has read. */
+    struct WatchedStream : juce::MemoryInputStream
+    {
+        WatchedStream (const juce::MemoryBlock& bytes, bool lengthKnown)
+            : juce::MemoryInputStream (bytes, true), known (lengthKnown) {}
+
+        juce::int64 getTotalLength() override { return known ? juce::MemoryInputStream::getTotalLength() : -1; }
+
+        int read (void* destination, int howMany) override
+        {
+            const auto got = juce::MemoryInputStream::read (destination, howMany);
+            furthest = juce::jmax (furthest, getPosition());
+            return got;
+        }
+
+        bool known;
+        juce::int64 furthest = 0;
+    };
+
+    const auto wav = wavOf (TestAudioFiles::tones (1, 500, 44100.0));
+
+    // Containers that libsndfile would parse with readers of their own: none gets further than
+    // the twelve bytes that tell what it is.
+    const auto withHead = [&wav] (const char* first, const char* third)
+    {
+        auto bytes = wav;
+        bytes.copyFrom (first, 0, 4);
+        bytes.copyFrom (third, 8, 4);
+        return bytes;
+    };
+
+    for (const auto& [first, third] : std::initializer_list<std::pair<const char*, const char*>> {
+             { "riff", "WAVE" }, { "caff", "desc" }, { "OggS", "\0\0\0\0" }, { "fLaC", "\0\0\0\"" }, { "FORM", "8SVX" },
+             { "RIFF", "AVI " }, { "BW64", "WAVE" }, { ".snd", "\0\0\0\3" }, { "NIST", "_1A\n" }, { "\xff\xfb\x90\x00", "\0\0\0\0" } })
+    {
+        SndfileAudioFormat format;
+        WatchedStream stream (withHead (first, third), true);
+        EXPECT_EQ (format.createReaderFor (&stream, false), nullptr) << first;
+        EXPECT_LE (stream.furthest, 12) << first;
+    }
+
+    // The same WAV file is read when its length is known, and refused when it is not.
+    for (const auto known : { true, false })
+    {
+        SndfileAudioFormat format;
+        auto* stream = new WatchedStream (wav, known);
+        const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream, true));
+        EXPECT_EQ (reader != nullptr, known);
+    }
 }

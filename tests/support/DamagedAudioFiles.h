@@ -1,6 +1,5 @@
 #pragma once
 
-#include "support/ListChunkFiles.h"
 #include "support/RecordedAudioFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -193,9 +192,10 @@ namespace DamagedAudioFiles
         juce::MemoryBlock bytes;
     };
 
-    /** Each damaged file once. Reading some of them never ended (libsndfile still never returns
-        on the WAV files with looping lists), or divided by zero; the others read as silence or
-        noise where they should be refused. */
+    /** Each damaged file once. Reading some of them never ended or divided by zero; the others
+        read as silence or noise where they should be refused. (The WAV files whose lists loop in
+        Debian's libsndfile are ListChunkFiles::looping(): the plug-in's own libsndfile reads
+        them.) */
     inline std::vector<Damaged> all()
     {
         Wav wav30000;
@@ -233,9 +233,6 @@ namespace DamagedAudioFiles
             { "fuzzed RF64, a ds64 chunk claiming 2^63 bytes.wav",   fuzzedRf64() },
             { "fuzzed, MPEG layer 3 format chunk cut short.wav",    fuzzedMp3Wav() },
         };
-
-        for (auto& looping : ListChunkFiles::looping())
-            files.push_back ({ looping.fileName, std::move (looping.bytes) });
 
         return files;
     }

@@ -206,9 +206,108 @@ namespace ListChunkFiles
                          Chunk { "JUNK", juce::MemoryBlock (1000, true), {} } });
     }
 
-    /** Files on which libsndfile 1.2.0's sf_open never returns (or, for the last ones, files whose
-        LIST entries skip backwards where it happens to find its way out), all refused. */
-    inline std::vector<Named> looping()
+    /** A file the door must read, with the frames it holds. */
+    struct Readable
+    {
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        int frames;
+    };
+
+    /** Bytes of 16-bit mono audio at 22050 Hz: a RIFF header of the file's size, a format chunk,
+        then the rest. */
+    inline juce::MemoryBlock riffOf (const juce::MemoryBlock& afterFormat)
+    {
+        Writer w;
+        w.id ("fmt ").u32 (16).u16 (1).u16 (1).u32 (22050).u32 (44100).u16 (2).u16 (16).bytes (afterFormat);
+        const auto body = w.block();
+
+        Writer file;
+        file.id ("RIFF").u32 ((uint32) body.getSize() + 4).id ("WAVE").bytes (body);
+        return file.block();
+    }
+
+    /** An "acid" chunk of size 0, whose reader reads 24 bytes and jumps back over them: they stay
+        in libsndfile's header buffer. They hold a data chunk's header, which it takes from there
+        while it seeks past the audio in the stream (so that the audio counts from 16 bytes on),
+        then a LIST chunk holding "ZZZZ", whose size it reads from the stream after the audio:
+        0xfffffff8. The audio is `audioBytes` bytes of 0x11. With eight, this is the 84-byte file
+        of the report. */
+    inline juce::MemoryBlock listReadAheadOfTheAudio (int audioBytes)
+    {
+        Writer w;
+        w.id ("acid").u32 (0).id ("data").u32 ((uint32) audioBytes).id ("LIST").u32 (12).id ("INFO").id ("ZZZZ");
+        w.out.writeRepeatedByte (0x11, (size_t) audioBytes);
+        w.u32 (0xfffffff8u).u32 (0);
+        return riffOf (w.block());
+    }
+
+    /** A WAV file whose LIST INFO chunk, after 8 frames of audio, fills libsndfile's header
+        buffer with text entries until an entry's text starts at `textStart` bytes of the buffer
+        (which holds what libsndfile read, the audio left out) and is `textSize` bytes long. The
+        buffer first grows to twice the first text's 2000 bytes, then doubles until the next
+        size would pass 100 KiB: it stops at 64000 bytes. A text that would cross that is not
+        read, and libsndfile takes its first bytes for an entry, "ZZZZ" claiming `claimed` bytes. */
+    inline juce::MemoryBlock textAcrossTheHeaderLimit (int textStart = 64000 - 1000, int textSize = 2000,
+                                                       uint32 claimed = 0xfffffff8u)
+    {
+        constexpr int audioBytes = 16, fillerText = 2000;
+        constexpr int listEntriesStart = 12 + 24 + 8 + 8 + 4; // RIFF, fmt, data header, LIST header, INFO
+        std::vector<Entry> entries;
+        auto filler = textStart - 8 - listEntriesStart;  // the filler entries, headers included
+        jassert (filler >= 8 && filler % 2 == 0 && textSize % 2 == 0 && textSize >= 8);
+
+        while (filler > 0)
+        {
+            auto size = filler - 8 >= fillerText + 8 + 8 ? fillerText : filler - 8;
+            entries.push_back ({ "ISFT", (uint32) size, juce::MemoryBlock ((size_t) size, false) });
+            entries.back().bytes.fillWith ('t');
+            filler -= 8 + size;
+        }
+
+        Writer text;
+        text.id ("ZZZZ").u32 (claimed);
+        text.out.writeRepeatedByte (0, (size_t) textSize - 8);
+        entries.push_back ({ "ICMT", (uint32) textSize, text.block() });
+
+        Writer audio;
+        audio.out.writeRepeatedByte (0x22, audioBytes);
+        return wav (Container::riff, { format (Container::riff), Chunk { "data", audio.block(), {} },
+                                       list (Container::riff, "INFO", entries) });
+    }
+
+    /** An RF64 file whose ds64 chunk gives its table's length as `tableLength`: libsndfile's
+        jump back over 2 GiB or more goes nowhere and it reads on from the table. The audio,
+        `audioBytes` bytes, is followed by a LIST chunk whose entry claims 0xfffffff8 bytes. */
+    inline juce::MemoryBlock rf64WithLongTable (uint32 tableLength, int audioBytes)
+    {
+        const auto formatChunk = format (Container::rf64);
+        const auto listChunk = list (Container::rf64, "INFO", { Entry { "ZZZZ", 0xfffffff8u, {} } });
+
+        Writer w;
+        w.id ("ds64").u32 (28);
+        w.out.writeInt64 (0); // the file's size less eight, filled in below
+        w.out.writeInt64 (audioBytes);
+        w.out.writeInt64 (audioBytes / 2);
+        w.u32 (tableLength);
+        w.id ("fmt ").u32 ((uint32) formatChunk.body.getSize()).bytes (formatChunk.body);
+        w.id ("data").u32 (0xffffffffu);
+        w.out.writeRepeatedByte (0x33, (size_t) audioBytes);
+        w.id ("LIST").u32 ((uint32) listChunk.body.getSize()).bytes (listChunk.body);
+
+        Writer file;
+        file.id ("RF64").u32 (0xffffffffu).id ("WAVE").bytes (w.block());
+        auto bytes = file.block();
+        const auto riffBytes = juce::ByteOrder::swapIfBigEndian ((juce::uint64) bytes.getSize() - 8);
+        bytes.copyFrom (&riffBytes, 20, sizeof (riffBytes));
+        return bytes;
+    }
+
+    /** Files on which Debian's libsndfile 1.2.0 never returns (or, for the two with 0xfffffff0
+        and 0xfffffffc, files whose LIST entries skip backwards where it happens to find its way
+        out), with the frames the plug-in's own libsndfile reads in each: its list parse ends
+        where a size would lead it back. */
+    inline std::vector<Readable> looping()
     {
         constexpr auto riff = Container::riff;
         const auto bad = [] (uint32 size, const char* id = "ZZZZ") { return Entry { id, size, {} }; };
@@ -217,34 +316,30 @@ namespace ListChunkFiles
         const auto withSound = [&] (Entry last) { auto entries = sound(); entries.push_back (last); return entries; };
 
         return {
-            { "the report's 66 bytes.wav",                      reproducer() },
-            { "an unknown entry of 0xfffffff7 bytes.wav",        wav (riff, { format (riff), list (riff, "INFO", { bad (0xfffffff7, "abcd") }), data (riff, 8) }) },
-            { "an unknown entry of 0xfffffff8 bytes.wav",        wav (riff, { format (riff), list (riff, "INFO", { bad (0xfffffff8, "\x01\x02\x03\x04") }), data (riff, 8) }) },
-            { "the list before the format.wav",                  wav (riff, { list (riff, "INFO", { bad (0xfffffff8) }), format (riff), data (riff, 8) }) },
-            { "the list after the audio.wav",                    wav (riff, { format (riff), data (riff, 8), list (riff, "INFO", { bad (0xfffffff8) }) }) },
-            { "the entry in an adtl list.wav",                   wav (riff, { format (riff), data (riff, 8), list (riff, "adtl", { bad (0xfffffff8) }) }) },
+            { "the report's 66 bytes.wav",                      reproducer(), 1 },
+            { "an unknown entry of 0xfffffff7 bytes.wav",        wav (riff, { format (riff), list (riff, "INFO", { bad (0xfffffff7, "abcd") }), data (riff, 8) }), 8 },
+            { "an unknown entry of 0xfffffff8 bytes.wav",        wav (riff, { format (riff), list (riff, "INFO", { bad (0xfffffff8, "\x01\x02\x03\x04") }), data (riff, 8) }), 8 },
+            { "the list before the format.wav",                  wav (riff, { list (riff, "INFO", { bad (0xfffffff8) }), format (riff), data (riff, 8) }), 8 },
+            { "the list after the audio.wav",                    wav (riff, { format (riff), data (riff, 8), list (riff, "INFO", { bad (0xfffffff8) }) }), 8 },
+            { "the entry in an adtl list.wav",                   wav (riff, { format (riff), data (riff, 8), list (riff, "adtl", { bad (0xfffffff8) }) }), 8 },
             { "a second list after a sound one.wav",             wav (riff, { format (riff), list (riff, "INFO", sound()), data (riff, 8),
-                                                                              list (riff, "INFO", { bad (0xfffffff8) }) }) },
-            { "a list claiming more than the file holds.wav",    wav (riff, { format (riff), data (riff, 8), list (riff, "INFO", { bad (0xfffffff8) }, 4000) }) },
-            { "an INFO chunk without a list.wav",                wav (riff, { format (riff), list (riff, nullptr, withSound (bad (0xfffffff8))), data (riff, 8) }) },
+                                                                              list (riff, "INFO", { bad (0xfffffff8) }) }), 8 },
+            { "a list claiming more than the file holds.wav",    wav (riff, { format (riff), data (riff, 8), list (riff, "INFO", { bad (0xfffffff8) }, 4000) }), 8 },
+            { "an INFO chunk without a list.wav",                wav (riff, { format (riff), list (riff, nullptr, withSound (bad (0xfffffff8))), data (riff, 8) }), 8 },
             { "big-endian RIFX.wav",                             wav (Container::rifx, { format (Container::rifx), list (Container::rifx, "INFO", { bad (0xfffffff8) }),
-                                                                                         data (Container::rifx, 8) }) },
+                                                                                         data (Container::rifx, 8) }), 8 },
             { "RF64 with a ds64 chunk.wav",                      wav (Container::rf64, { format (Container::rf64), list (Container::rf64, "INFO", { bad (0xfffffff8) }),
-                                                                                         data (Container::rf64, 8) }) },
-            { "the list after a damaged chunk id.wav",           listAfterDamagedId() },
-            { "a list in the audio after a short cue chunk.wav", listInAudioAfterShortCue() },
-            { "0xfffffff0 after three sound entries.wav",        wav (riff, { format (riff), list (riff, "INFO", withSound (bad (0xfffffff0))), data (riff, 8) }) },
-            { "an unknown entry of 0xfffffffc bytes.wav",        wav (riff, { format (riff), list (riff, "INFO", { bad (0xfffffffc) }), data (riff, 8) }) },
+                                                                                         data (Container::rf64, 8) }), 8 },
+            { "the list after a damaged chunk id.wav",           listAfterDamagedId(), 7 },
+            { "a list in the audio after a short cue chunk.wav", listInAudioAfterShortCue(), 20 },
+            { "0xfffffff0 after three sound entries.wav",        wav (riff, { format (riff), list (riff, "INFO", withSound (bad (0xfffffff0))), data (riff, 8) }), 8 },
+            { "an unknown entry of 0xfffffffc bytes.wav",        wav (riff, { format (riff), list (riff, "INFO", { bad (0xfffffffc) }), data (riff, 8) }), 8 },
+            { "the report's 84 bytes, a list read ahead.wav",    listReadAheadOfTheAudio (8), 4 },
+            { "a list read ahead, past 100 KiB of audio.wav",    listReadAheadOfTheAudio (200000), 100000 },
+            { "a text across the header buffer's limit.wav",     textAcrossTheHeaderLimit(), 8 },
+            { "RF64 with a 2 GiB table, a list past 100 KiB.wav", rf64WithLongTable (0x80000000u, 200000), 100000 },
         };
     }
-
-    /** A file the door must read, with the frames it holds. */
-    struct Readable
-    {
-        const char* fileName;
-        juce::MemoryBlock bytes;
-        int frames;
-    };
 
     /** Intact files with lists as writers leave them, and list entries whose sizes lie near the
         looping ones but which libsndfile steps over at once: all read their frames. */
@@ -295,5 +390,42 @@ namespace ListChunkFiles
         }
 
         return files;
+    }
+
+    /** The sample rate of the file's first format chunk, read in its container's byte order; 0
+        when there is none. */
+    inline double formatRate (const juce::MemoryBlock& bytes)
+    {
+        const auto* b = static_cast<const char*> (bytes.getData());
+        const auto bigEndian = bytes.getSize() >= 4 && std::memcmp (b, "RIFX", 4) == 0;
+
+        for (size_t i = 12; i + 16 <= bytes.getSize(); ++i)
+            if (std::memcmp (b + i, "fmt ", 4) == 0)
+                return (double) (bigEndian ? juce::ByteOrder::bigEndianInt (b + i + 12)
+                                           : juce::ByteOrder::littleEndianInt (b + i + 12));
+
+        return 0.0;
+    }
+
+    /** A file written into a folder, with the frames it holds and the rate it gives. */
+    struct Written
+    {
+        juce::File file;
+        int frames;
+        double rate;
+    };
+
+    /** Writes each file into the folder under its own name. */
+    inline std::vector<Written> writeAll (const juce::File& folder, const std::vector<Readable>& files)
+    {
+        std::vector<Written> written;
+
+        for (const auto& f : files)
+        {
+            written.push_back ({ folder.getChildFile (f.fileName), f.frames, formatRate (f.bytes) });
+            written.back().file.replaceWithData (f.bytes.getData(), f.bytes.getSize());
+        }
+
+        return written;
     }
 }
