@@ -60,7 +60,11 @@ build_debian_library()
     root=$(pwd)
     mkdir -p "$prefix"
     prefix=$(cd "$prefix" && pwd)
-    patches=$(cat "$root"/scripts/patches/"$source"/*.patch 2>/dev/null | sha1sum | cut -d' ' -f1)
+    local patch_files=() patch
+    for patch in "$root"/scripts/patches/"$source"/*.patch; do
+        [ -f "$patch" ] && patch_files+=("$patch")
+    done
+    patches=$(cat /dev/null "${patch_files[@]}" | sha1sum | cut -d' ' -f1)
     # The version apt would install from the system's lists (a binary rebuild's +bN left out).
     version=$(apt-cache policy "$binary" 2>/dev/null | awk '/Candidate:/ { print $2 }' | sed -E 's/\+b[0-9]+$//')
     [ "$version" = "(none)" ] && version=""
@@ -100,9 +104,7 @@ build_debian_library()
         source_dir=$(find "$prefix/source" -mindepth 1 -maxdepth 1 -type d -name "$source-*" | head -n 1)
         [ -n "$source_dir" ] || { echo "no source of $source was unpacked" >&2; return 1; }
 
-        local patch
-        for patch in "$root"/scripts/patches/"$source"/*.patch; do
-            [ -f "$patch" ] || continue
+        for patch in "${patch_files[@]}"; do
             echo "Applying $(basename "$patch")"
             patch -d "$source_dir" -p1 --forward --batch <"$patch"
         done
@@ -150,11 +152,6 @@ build_codec_libraries()
     shift 2
     mkdir -p "$prefix"
     prefix=$(cd "$prefix" && pwd)
-    # build_debian_library's look-ups of a patch folder these sources lack and of a source folder
-    # not yet fetched end in failing pipelines, which pipefail would take for a failed build.
-    local -
-    set +o pipefail
-
     build_debian_library libogg libogg0 "$prefix/ogg" "$cflags" "$@" \
         -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF
     TOLVANE_DEPENDENCY_PREFIXES="$prefix/ogg/install" \
