@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -964,6 +965,31 @@ TEST (ClickLayer, FailedLoadsChangeNothing)
     }
 }
 
+namespace
+{
+    /** Loads the file as the processor's click on a thread of its own; empty when that has not
+        returned by the deadline (the processor then stays with the load). */
+    std::optional<bool> loadClickWithinTheDeadline (std::shared_ptr<PelloryProcessor> p, const juce::File& file)
+    {
+        return DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds,
+                                                [p, file] { return p->loadClickSample (file); });
+    }
+
+    /** Restores a project whose click is the file, as loadClickWithinTheDeadline loads it, and
+        gives the click's name after it. */
+    std::optional<juce::String> restoreProjectNamingWithinTheDeadline (std::shared_ptr<PelloryProcessor> p, const juce::File& file)
+    {
+        return DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [p, file]
+        {
+            juce::XmlElement document ("PelloryState");
+            document.setAttribute ("cutVer", 2);
+            document.setAttribute ("clickSamplePath", file.getFullPathName());
+            p->applyStateXml (document);
+            return p->clickName;
+        });
+    }
+}
+
 TEST (ClickLayer, DamagedFilesAreRefusedAsClicksAndWhenAProjectNamesThem)
 {
     const auto files = DamagedAudioFiles::writeAll (makeScratchFolder ("ClickLayer/damaged-clicks"));
@@ -980,8 +1006,7 @@ TEST (ClickLayer, DamagedFilesAreRefusedAsClicksAndWhenAProjectNamesThem)
         const auto stateBefore = p->parameters.state.createCopy();
         const auto version = p->stateVersion.load();
 
-        const auto loaded = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds,
-                                                             [p, file] { return p->loadClickSample (file); });
+        const auto loaded = loadClickWithinTheDeadline (p, file);
         if (! loaded.has_value())
         {
             ADD_FAILURE() << "still loading after the deadline";
@@ -995,14 +1020,7 @@ TEST (ClickLayer, DamagedFilesAreRefusedAsClicksAndWhenAProjectNamesThem)
         EXPECT_TRUE (p->parameters.state.isEquivalentTo (stateBefore));
 
         // A project whose click is this file opens with the built-in click.
-        const auto restored = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [p, file]
-        {
-            juce::XmlElement document ("PelloryState");
-            document.setAttribute ("cutVer", 2);
-            document.setAttribute ("clickSamplePath", file.getFullPathName());
-            p->applyStateXml (document);
-            return p->clickName;
-        });
+        const auto restored = restoreProjectNamingWithinTheDeadline (p, file);
         EXPECT_EQ (restored.value_or ("still restoring after the deadline"), "Built-in click");
         EXPECT_TRUE (p->activeClick.load() == p->builtinClick);
     }
@@ -1024,8 +1042,7 @@ TEST (ClickLayer, FilesWhoseListEntriesLeadBackLoadAsClicksAndWhenAProjectNamesT
         ASSERT_TRUE (p->loadFactoryClick ("Click 2"));
         const auto version = p->stateVersion.load();
 
-        const auto loaded = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds,
-                                                             [p, file] { return p->loadClickSample (file); });
+        const auto loaded = loadClickWithinTheDeadline (p, file);
         if (! loaded.has_value())
         {
             ADD_FAILURE() << "still loading after the deadline";
@@ -1043,14 +1060,7 @@ TEST (ClickLayer, FilesWhoseListEntriesLeadBackLoadAsClicksAndWhenAProjectNamesT
         EXPECT_TRUE (p->parameters.state.hasProperty ("clickData"));
 
         ASSERT_TRUE (p->loadFactoryClick ("Click 2"));
-        const auto restored = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [p, file]
-        {
-            juce::XmlElement document ("PelloryState");
-            document.setAttribute ("cutVer", 2);
-            document.setAttribute ("clickSamplePath", file.getFullPathName());
-            p->applyStateXml (document);
-            return p->clickName;
-        });
+        const auto restored = restoreProjectNamingWithinTheDeadline (p, file);
         EXPECT_EQ (restored.value_or ("still restoring after the deadline"), name);
 
         if (restored.has_value())
