@@ -111,9 +111,14 @@ build_debian_library()
         echo "${version:-}" >"$prefix/source/version"
     fi
 
-    local launcher=()
+    # ccache hashes the command line, not the files it names: an ignore list's content is hashed
+    # with the sources, so that a changed list compiles them anew.
+    local launcher=() flag extra=""
+    for flag in $cflags; do
+        case $flag in -fsanitize-ignorelist=*) extra="${extra:+$extra:}${flag#*=}" ;; esac
+    done
     if command -v ccache >/dev/null; then
-        launcher=("-DCMAKE_C_COMPILER_LAUNCHER=$(command -v cmake);-E;env;CCACHE_SLOPPINESS=time_macros;CCACHE_BASEDIR=$source_dir;CCACHE_NOHASHDIR=1;$(command -v ccache)")
+        launcher=("-DCMAKE_C_COMPILER_LAUNCHER=$(command -v cmake);-E;env;CCACHE_SLOPPINESS=time_macros;CCACHE_BASEDIR=$source_dir;CCACHE_NOHASHDIR=1;CCACHE_EXTRAFILES=$extra;$(command -v ccache)")
     fi
 
     rm -rf "$prefix/build" "$prefix/install"

@@ -729,6 +729,29 @@ TEST_F (KickImport, DamagedWavAndAiffFilesCannotBeReadUnderAnyChoice)
 // either takes the file or says what is wrong with its audio. Fewer than 64 frames are too short
 // for every choice; the longer files hold one value over and over, a level without an upward
 // zero crossing: the analysis finds no pitch in it, the sampler takes it as it is.
+// A FLAC file whose damaged frame makes libFLAC's sums of residuals wrap: whatever samples come
+// of it, every choice imports them as any other audio, and the kick it leaves plays finite.
+TEST_F (KickImport, AFlacFileWhoseResidualsWrapImportsUnderEveryChoice)
+{
+    const auto file = folder.getChildFile ("fuzzed.flac");
+    const auto bytes = DamagedAudioFiles::fuzzedFlac();
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    for (int choice = 0; choice <= 2; ++choice)
+    {
+        PelloryProcessor p;
+        p.prepareToPlay (44100.0, 512);
+        EXPECT_EQ (p.importWithChoice (file, choice), "") << "choice " << choice;
+
+        const auto source = p.sourceSample.load();
+        ASSERT_NE (source, nullptr);
+        EXPECT_EQ (source->sampleRate, 96000.0);
+        EXPECT_TRUE (source->buffer.getNumSamples() > 0);
+
+        EXPECT_TRUE (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p)))) << "choice " << choice;
+    }
+}
+
 TEST_F (KickImport, FilesWhoseListEntriesLeadBackImportOrSayWhyUnderEveryChoice)
 {
     for (const auto& written : ListChunkFiles::writeAll (folder, ListChunkFiles::looping()))
