@@ -729,26 +729,40 @@ TEST_F (KickImport, DamagedWavAndAiffFilesCannotBeReadUnderAnyChoice)
 // either takes the file or says what is wrong with its audio. Fewer than 64 frames are too short
 // for every choice; the longer files hold one value over and over, a level without an upward
 // zero crossing: the analysis finds no pitch in it, the sampler takes it as it is.
-// A FLAC file whose damaged frame makes libFLAC's sums of residuals wrap: whatever samples come
-// of it, every choice imports them as any other audio, and the kick it leaves plays finite.
-TEST_F (KickImport, AFlacFileWhoseResidualsWrapImportsUnderEveryChoice)
+// Files that the fuzzers found inside the codec libraries: a FLAC file whose damaged frame makes
+// libFLAC's sums of residuals wrap, whose samples every choice imports as any other audio, and
+// chained Ogg Vorbis streams whose second one breaks off, which libvorbisfile refuses. Each
+// leaves a kick that plays finite.
+TEST_F (KickImport, FuzzedFlacAndOggFilesImportOrAreRefusedUnderEveryChoice)
 {
-    const auto file = folder.getChildFile ("fuzzed.flac");
-    const auto bytes = DamagedAudioFiles::fuzzedFlac();
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    struct Row { const char* name; juce::MemoryBlock bytes; const char* said; };
+    const Row rows[] {
+        { "fuzzed.flac", DamagedAudioFiles::fuzzedFlac(), "" },
+        { "fuzzed.ogg",  DamagedAudioFiles::fuzzedOgg(),  "Cannot read this file" },
+    };
 
-    for (int choice = 0; choice <= 2; ++choice)
+    for (const auto& row : rows)
     {
-        PelloryProcessor p;
-        p.prepareToPlay (44100.0, 512);
-        EXPECT_EQ (p.importWithChoice (file, choice), "") << "choice " << choice;
+        const auto file = folder.getChildFile (row.name);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
 
-        const auto source = p.sourceSample.load();
-        ASSERT_NE (source, nullptr);
-        EXPECT_EQ (source->sampleRate, 96000.0);
-        EXPECT_TRUE (source->buffer.getNumSamples() > 0);
+        for (int choice = 0; choice <= 2; ++choice)
+        {
+            const auto label = juce::String (row.name) + ", choice " + juce::String (choice);
+            PelloryProcessor p;
+            p.prepareToPlay (44100.0, 512);
+            EXPECT_EQ (p.importWithChoice (file, choice), row.said) << label;
 
-        EXPECT_TRUE (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p)))) << "choice " << choice;
+            if (juce::String (row.said).isEmpty())
+            {
+                const auto source = p.sourceSample.load();
+                ASSERT_NE (source, nullptr) << label;
+                EXPECT_EQ (source->sampleRate, 96000.0) << label;
+                EXPECT_GT (source->buffer.getNumSamples(), 0) << label;
+            }
+
+            EXPECT_TRUE (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p)))) << label;
+        }
     }
 }
 
