@@ -87,7 +87,7 @@ namespace
             return opened == other.opened && info.frames == other.info.frames && info.samplerate == other.info.samplerate
                 && info.channels == other.info.channels && info.format == other.info.format
                 && samples.size() == other.samples.size()
-                && std::memcmp (samples.data(), other.samples.data(), samples.size() * sizeof (float)) == 0;
+                && (samples.empty() || std::memcmp (samples.data(), other.samples.data(), samples.size() * sizeof (float)) == 0);
         }
     };
 
