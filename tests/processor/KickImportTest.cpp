@@ -766,6 +766,26 @@ TEST_F (KickImport, FuzzedFlacAndOggFilesImportOrAreRefusedUnderEveryChoice)
     }
 }
 
+// Debian's libvorbis 1.3.7 divides by zero on this file while it decodes the first audio packet,
+// which ends the host's process. The plug-in reads Ogg Vorbis with the system's libvorbis, so the
+// file cannot be imported safely until it links one that refuses such a residue.
+TEST_F (KickImport, AnOggFileWhoseResidueHasNoPartitionsPerWordLeavesAPlayableKick)
+{
+    GTEST_SKIP() << "Debian's libvorbis 1.3.7 divides by zero on this file";
+
+    const auto file = folder.getChildFile ("no partitions per word.ogg");
+    const auto bytes = DamagedAudioFiles::oggDividingByZero();
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    for (int choice = 0; choice <= 2; ++choice)
+    {
+        PelloryProcessor p;
+        p.prepareToPlay (44100.0, 512);
+        p.importWithChoice (file, choice);
+        EXPECT_TRUE (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p)))) << "choice " << choice;
+    }
+}
+
 TEST_F (KickImport, FilesWhoseListEntriesLeadBackImportOrSayWhyUnderEveryChoice)
 {
     for (const auto& written : ListChunkFiles::writeAll (folder, ListChunkFiles::looping()))
