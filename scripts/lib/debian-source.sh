@@ -9,9 +9,8 @@
 # (the system's apt setup is left alone), so a machine behind a mirror fetches from its mirror.
 # The first build needs the network; later ones reuse what PREFIX holds for as long as the
 # system's version of BINARY, our patches, C_FLAGS and the options stay the same.
-# TOLVANE_DEPENDENCY_PREFIXES (a ;-separated CMake prefix path) lets one library find another;
-# TOLVANE_LIBRARY_KEY names anything else the build depends on (the content of a file C_FLAGS
-# names, say), so that a change to it builds again.
+# The content of a sanitizer ignore list that C_FLAGS names counts too. TOLVANE_DEPENDENCY_PREFIXES
+# (a ;-separated CMake prefix path) lets one library find another.
 
 _debian_source_sudo()
 {
@@ -65,10 +64,18 @@ build_debian_library()
         [ -f "$patch" ] && patch_files+=("$patch")
     done
     patches=$(cat /dev/null "${patch_files[@]}" | sha1sum | cut -d' ' -f1)
+    # Ignore lists change what is compiled without changing the command line: their content goes
+    # into the stamp, and into ccache's hash below.
+    local ignorelists=() flag
+    for flag in $cflags; do
+        case $flag in -fsanitize-ignorelist=*) ignorelists+=("${flag#*=}") ;; esac
+    done
+    local ignored
+    ignored=$(cat /dev/null "${ignorelists[@]}" | sha1sum | cut -d' ' -f1)
     # The version apt would install from the system's lists (a binary rebuild's +bN left out).
     version=$(apt-cache policy "$binary" 2>/dev/null | awk '/Candidate:/ { print $2 }' | sed -E 's/\+b[0-9]+$//')
     [ "$version" = "(none)" ] && version=""
-    stamp="$source=${version:-any} patches=$patches cflags=$cflags $* prefixes=${TOLVANE_DEPENDENCY_PREFIXES:-} key=${TOLVANE_LIBRARY_KEY:-}"
+    stamp="$source=${version:-any} patches=$patches cflags=$cflags $* prefixes=${TOLVANE_DEPENDENCY_PREFIXES:-} ignorelists=$ignored"
 
     if [ "$(cat "$prefix/built" 2>/dev/null)" = "$stamp" ]; then
         return 0
@@ -111,13 +118,10 @@ build_debian_library()
         echo "${version:-}" >"$prefix/source/version"
     fi
 
-    # ccache hashes the command line, not the files it names: an ignore list's content is hashed
-    # with the sources, so that a changed list compiles them anew.
-    local launcher=() flag extra=""
-    for flag in $cflags; do
-        case $flag in -fsanitize-ignorelist=*) extra="${extra:+$extra:}${flag#*=}" ;; esac
-    done
+    local launcher=()
     if command -v ccache >/dev/null; then
+        local extra
+        extra=$(IFS=:; echo "${ignorelists[*]}")
         launcher=("-DCMAKE_C_COMPILER_LAUNCHER=$(command -v cmake);-E;env;CCACHE_SLOPPINESS=time_macros;CCACHE_BASEDIR=$source_dir;CCACHE_NOHASHDIR=1;CCACHE_EXTRAFILES=$extra;$(command -v ccache)")
     fi
 

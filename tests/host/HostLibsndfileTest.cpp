@@ -2,6 +2,7 @@
 // that has loaded another libsndfile can neither take the plug-in's calls nor hand it its copy.
 
 #include "HostSupport.h"
+#include "../support/ListChunkFiles.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,18 +26,6 @@ namespace
             return "could not run " + command[0];
 
         return process.readAllProcessOutput();
-    }
-
-    /** The 84-byte WAV file on which Debian's libsndfile 1.2.0 never returns: an "acid" chunk of
-        size 0 leaves a data chunk's header and a LIST chunk's in the header buffer, and the
-        LIST's one entry takes its size, 0xfffffff8, from after the audio. */
-    juce::MemoryBlock listReadAheadOfTheAudio()
-    {
-        juce::MemoryBlock bytes;
-        bytes.loadFromHexString ("524946464c00000057415645666d742010000000010001002256000044ac000002001000"
-                                 "616369640000000064617461080000004c4953540c000000494e464f5a5a5a5a"
-                                 "1111111111111111f8ffffff00000000");
-        return bytes;
     }
 
     /** The hosted instance's saved state with its own document changed. */
@@ -86,7 +75,8 @@ TEST (HostLibsndfile, AStateNamingAFileThatHangsTheSystemsLibsndfileRestoresAtOn
     const auto folder = juce::File::createTempFile ("tolvane-host-libsndfile");
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("read ahead.wav");
-    const auto bytes = listReadAheadOfTheAudio();
+    // The 84-byte file on which Debian's libsndfile 1.2.0 never returns.
+    const auto bytes = ListChunkFiles::listReadAheadOfTheAudio (8);
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
     // A process of its own, where the system's library is loaded for all to see before the

@@ -99,9 +99,9 @@ namespace ListChunkFiles
         return { type != nullptr ? "LIST" : "INFO", w.block(), claimed };
     }
 
-    /** The file: the container's header (and a ds64 chunk for RF64), then the chunks, each
-        padded to an even length. */
-    inline juce::MemoryBlock wav (Container c, const std::vector<Chunk>& chunks)
+    /** The file: the container's header (and for RF64 a ds64 chunk whose table's length is
+        `tableLength`), then the chunks, each padded to an even length. */
+    inline juce::MemoryBlock wav (Container c, const std::vector<Chunk>& chunks, uint32 tableLength = 0)
     {
         Writer body { c == Container::rifx };
         body.id ("WAVE");
@@ -118,7 +118,7 @@ namespace ListChunkFiles
             body.out.writeInt64 (0); // the file's size less eight, filled in below
             body.out.writeInt64 (audioBytes);
             body.out.writeInt64 (audioBytes / 2);
-            body.u32 (0);
+            body.u32 (tableLength);
         }
 
         for (const auto& chunk : chunks)
@@ -281,26 +281,11 @@ namespace ListChunkFiles
         `audioBytes` bytes, is followed by a LIST chunk whose entry claims 0xfffffff8 bytes. */
     inline juce::MemoryBlock rf64WithLongTable (uint32 tableLength, int audioBytes)
     {
-        const auto formatChunk = format (Container::rf64);
-        const auto listChunk = list (Container::rf64, "INFO", { Entry { "ZZZZ", 0xfffffff8u, {} } });
-
-        Writer w;
-        w.id ("ds64").u32 (28);
-        w.out.writeInt64 (0); // the file's size less eight, filled in below
-        w.out.writeInt64 (audioBytes);
-        w.out.writeInt64 (audioBytes / 2);
-        w.u32 (tableLength);
-        w.id ("fmt ").u32 ((uint32) formatChunk.body.getSize()).bytes (formatChunk.body);
-        w.id ("data").u32 (0xffffffffu);
-        w.out.writeRepeatedByte (0x33, (size_t) audioBytes);
-        w.id ("LIST").u32 ((uint32) listChunk.body.getSize()).bytes (listChunk.body);
-
-        Writer file;
-        file.id ("RF64").u32 (0xffffffffu).id ("WAVE").bytes (w.block());
-        auto bytes = file.block();
-        const auto riffBytes = juce::ByteOrder::swapIfBigEndian ((juce::uint64) bytes.getSize() - 8);
-        bytes.copyFrom (&riffBytes, 20, sizeof (riffBytes));
-        return bytes;
+        constexpr auto c = Container::rf64;
+        juce::MemoryBlock audio ((size_t) audioBytes);
+        audio.fillWith (0x33);
+        return wav (c, { format (c), Chunk { "data", audio, {} }, list (c, "INFO", { Entry { "ZZZZ", 0xfffffff8u, {} } }) },
+                    tableLength);
     }
 
     /** Files on which Debian's libsndfile 1.2.0 never returns (or, for the two with 0xfffffff0
