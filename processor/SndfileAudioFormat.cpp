@@ -23,6 +23,13 @@ namespace
     {
         juce::InputStream& in;
         juce::int64 base = 0, length = 0;
+
+        /** Where libsndfile reads next, in the stream's own positions: as with a file, it may lie
+            past the end, where reads give nothing. */
+        juce::int64 position = 0;
+
+        /** The stream's total length. */
+        juce::int64 end = 0;
     };
 
     SndfileStream& streamOf (void* user) noexcept
@@ -35,30 +42,40 @@ namespace
         return (sf_count_t) streamOf (user).length;
     }
 
+    /** Moves as lseek moves a file: a target before the stream's start fails with -1 and leaves
+        the position where it was; one past the end is taken, and reads from there give nothing. */
     sf_count_t streamSeek (sf_count_t offset, int whence, void* user)
     {
         auto& stream = streamOf (user);
-        auto& in = stream.in;
         juce::int64 origin = stream.base;
 
         if (whence == SEEK_CUR)
-            origin = in.getPosition();
+            origin = stream.position;
         else if (whence == SEEK_END)
-            origin = in.getTotalLength();
+            origin = stream.end;
 
-        // Offsets come from the file's own header: keep the sum from overflowing.
+        // Offsets come from the file's own header: a sum beyond 64 bits is no position either.
         constexpr auto most = std::numeric_limits<juce::int64>::max();
-        const auto target = offset > 0 && origin > most - offset ? most : origin + offset;
+        constexpr auto least = std::numeric_limits<juce::int64>::min();
 
-        in.setPosition (juce::jmax ((juce::int64) 0, target));
-        return (sf_count_t) (in.getPosition() - stream.base);
+        if ((offset > 0 && origin > most - offset) || (offset < 0 && origin < least - offset) || origin + offset < 0)
+            return -1;
+
+        stream.position = origin + offset;
+        return (sf_count_t) (stream.position - stream.base);
     }
 
     sf_count_t streamRead (void* destination, sf_count_t count, void* user)
     {
-        auto& in = streamOf (user).in;
+        auto& stream = streamOf (user);
+        auto& in = stream.in;
         auto* bytes = static_cast<char*> (destination);
         sf_count_t done = 0;
+
+        // Past the end there is nothing to read; a file stream is never asked to go there.
+        if (stream.position >= stream.end
+            || (in.getPosition() != stream.position && ! in.setPosition (stream.position)))
+            return 0;
 
         while (done < count)
         {
@@ -71,6 +88,7 @@ namespace
             done += got;
         }
 
+        stream.position += done;
         return done;
     }
 
@@ -82,7 +100,7 @@ namespace
     sf_count_t streamTell (void* user)
     {
         auto& stream = streamOf (user);
-        return (sf_count_t) (stream.in.getPosition() - stream.base);
+        return (sf_count_t) (stream.position - stream.base);
     }
 
     SF_VIRTUAL_IO streamIo { streamLength, streamSeek, streamRead, streamWrite, streamTell };
@@ -135,7 +153,7 @@ namespace
         if (! (wav || aiff))
             return {};
 
-        SndfileStream stream { in, start + base, length - start };
+        SndfileStream stream { in, start + base, length - start, start + base, length };
 
         if (base > 0)
         {

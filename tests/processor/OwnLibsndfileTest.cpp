@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <dlfcn.h>
 #include <optional>
 #include <unistd.h>
@@ -30,19 +31,26 @@ namespace
 
         static sf_count_t length (void* user) { return (sf_count_t) of (user).bytes.getSize(); }
 
+        /** As lseek: nothing before the start, anything after the end. */
         static sf_count_t seek (sf_count_t offset, int whence, void* user)
         {
             auto& f = of (user);
             const auto origin = whence == SEEK_CUR ? f.position : whence == SEEK_END ? length (user) : 0;
-            f.position = juce::jlimit ((sf_count_t) 0, length (user), origin + offset);
+
+            if (offset < -origin || offset > std::numeric_limits<sf_count_t>::max() - origin)
+                return -1;
+
+            f.position = origin + offset;
             return f.position;
         }
 
         static sf_count_t read (void* destination, sf_count_t count, void* user)
         {
             auto& f = of (user);
-            const auto got = juce::jlimit ((sf_count_t) 0, length (user) - f.position, count);
-            std::memcpy (destination, static_cast<const char*> (f.bytes.getData()) + f.position, (size_t) got);
+            const auto got = juce::jlimit ((sf_count_t) 0, juce::jmax ((sf_count_t) 0, length (user) - f.position), count);
+            if (got > 0)
+                std::memcpy (destination, static_cast<const char*> (f.bytes.getData()) + f.position, (size_t) got);
+
             f.position += got;
             return got;
         }
@@ -270,6 +278,10 @@ TEST (OwnLibsndfile, ReadsEveryFileDebiansLibsndfileReadsSampleForSample)
 
     for (const auto& d : DamagedAudioFiles::all())
         files.push_back ({ d.fileName, d.bytes });
+
+    for (const auto dataBytes : { -((juce::int64) 1 << 32), (juce::int64) -2, (juce::int64) 200, (juce::int64) 1 << 44 })
+        files.push_back ({ "RF64 whose data length is " + juce::String (dataBytes),
+                           ListChunkFiles::rf64WithImpossibleDataLength (dataBytes) });
 
     int read = 0;
 

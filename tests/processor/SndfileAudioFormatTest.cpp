@@ -1,4 +1,5 @@
 #include "processor/SndfileAudioFormat.h"
+#include "support/ListChunkFiles.h"
 #include "support/RecordedAudioFiles.h"
 #include "support/TestAudioFiles.h"
 
@@ -311,4 +312,54 @@ TEST (SndfileAudioFormat, HandsLibsndfileNothingButWavAndAiffAndNoStreamOfUnknow
         const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream, true));
         EXPECT_EQ (reader != nullptr, known);
     }
+}
+
+// The door's stream moves as lseek moves a file: a seek before the start fails and the position
+// stays where it was, so libsndfile's parse goes on from there as it does when it opens the file by
+// path, and a seek past the end is taken, whatever the distance (a file system may refuse a position
+// beyond the largest file it holds, which no stream has).
+TEST (SndfileAudioFormat, ReadsAFileWhoseHeaderSeeksWhereNoFileReachesAsLibsndfileReadsItByPath)
+{
+    const auto folder = juce::File::createTempFile ("tolvane-seek");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto write = [&folder] (juce::int64 dataBytes)
+    {
+        const auto bytes = ListChunkFiles::rf64WithImpossibleDataLength (dataBytes);
+        const auto file = folder.getChildFile ("seek " + juce::String (dataBytes) + ".wav");
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    };
+
+    const auto throughTheDoor = [] (const juce::File& file)
+    {
+        SndfileAudioFormat format;
+        const std::unique_ptr<juce::AudioFormatReader> fromFile (format.createReaderFor (file.createInputStream().release(), true));
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        const auto fromMemory = outcomeOf (readerFor (bytes).get());
+        const auto outcome = outcomeOf (fromFile.get());
+        EXPECT_EQ (fromMemory, outcome) << file.getFileName();
+        return outcome;
+    };
+
+    const auto justPastTheEnd = outcomeByPath (write (200));
+    ASSERT_TRUE (justPastTheEnd.startsWith ("1 x 16 at 22050")) << justPastTheEnd;
+
+    struct Row { juce::int64 dataBytes; juce::String expected; };
+    const Row rows[] {
+        { -((juce::int64) 1 << 32), outcomeByPath (write (-((juce::int64) 1 << 32))) },
+        { -2,                       outcomeByPath (write (-2)) },
+        { 200,                      justPastTheEnd },
+        { (juce::int64) 1 << 44,    justPastTheEnd },
+        { (juce::int64) 1 << 62,    justPastTheEnd },
+    };
+
+    EXPECT_TRUE (rows[0].expected.startsWith ("2 x 8 at 44100")) << rows[0].expected;
+    EXPECT_EQ (rows[1].expected, "refused");
+
+    for (const auto& row : rows)
+        EXPECT_EQ (throughTheDoor (write (row.dataBytes)), row.expected) << row.dataBytes;
+
+    folder.deleteRecursively();
 }

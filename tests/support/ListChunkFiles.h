@@ -288,6 +288,42 @@ namespace ListChunkFiles
                     tableLength);
     }
 
+    /** A 112-byte RF64 file whose ds64 chunk gives the audio a length of `dataBytes`, then a mono
+        22050 Hz format, a data chunk whose 32-bit size defers to ds64, a stereo 44100 Hz format
+        and eight bytes. A data length that is negative, or larger than the file, sends libsndfile's
+        step over the audio before the file's start or past its end. */
+    inline juce::MemoryBlock rf64WithImpossibleDataLength (juce::int64 dataBytes)
+    {
+        juce::MemoryOutputStream out;
+        const auto format = [&out] (int channels, int rate)
+        {
+            out.write ("fmt ", 4);
+            out.writeInt (16);
+            out.writeShort (1);
+            out.writeShort ((short) channels);
+            out.writeInt (rate);
+            out.writeInt (rate * channels * 2);
+            out.writeShort ((short) (channels * 2));
+            out.writeShort (16);
+        };
+
+        out.write ("RF64", 4);
+        out.writeInt (-1);
+        out.write ("WAVE", 4);
+        out.write ("ds64", 4);
+        out.writeInt (28);
+        out.writeInt64 (104);       // the RIFF size
+        out.writeInt64 (dataBytes); // the data size
+        out.writeInt64 (0);         // the frame count
+        out.writeInt (0);           // the table's length
+        format (1, 22050);
+        out.write ("data", 4);
+        out.writeInt (-1);
+        format (2, 44100);
+        out.writeInt64 (0x0123456789abcdefLL);
+        return out.getMemoryBlock();
+    }
+
     /** Files on which Debian's libsndfile 1.2.0 never returns (or, for the two with 0xfffffff0
         and 0xfffffffc, files whose LIST entries skip backwards where it happens to find its way
         out), with the frames the plug-in's own libsndfile reads in each: its list parse ends
