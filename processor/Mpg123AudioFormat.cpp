@@ -16,7 +16,12 @@ namespace
 
     using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
-    /** A handle for the feeding reader that puts out 32-bit floats at every rate it knows. */
+    /** A handle that puts out 32-bit floats at every rate it knows, with the library's own
+        defaults otherwise, as the mpg123 program has them: among them gapless decoding, the
+        limit of 64 KiB of junk before the first frame and 1024 bytes for a resync later. The
+        input is read as a stream that cannot seek, buffered by the library (as the program
+        reads a pipe), so that it can look ahead at the next header and guess the size of a
+        free-format frame. */
     Handle openFloatDecoder()
     {
         [[maybe_unused]] static const int initialised = mpg123_init();
@@ -27,7 +32,7 @@ namespace
         if (h == nullptr || error != MPG123_OK)
             return {};
 
-        mpg123_param (h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        mpg123_param (h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SEEKBUFFER, 0.0);
         mpg123_format_none (h.get());
 
         const long* rates = nullptr;
@@ -36,9 +41,6 @@ namespace
 
         for (size_t i = 0; i < numRates; ++i)
             mpg123_format (h.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-
-        if (mpg123_open_feed (h.get()) != MPG123_OK)
-            return {};
 
         return h;
     }
@@ -108,11 +110,53 @@ namespace
         return end - start;
     }
 
+    /** The input as libmpg123 reads it through its reader callback: first the bytes after the
+        ID3v2 tags that were read while looking for them, then the rest of the stream. Until
+        audio has come out, it gives nothing more once maxBytesBeforeAudio bytes have been read,
+        tags included: the end of the input, as far as the library can tell. */
+    struct Source
+    {
+        juce::InputStream& input;
+        const unsigned char* pending;
+        size_t numPending;
+        size_t bytesRead;
+        bool audioCameOut = false;
+
+        static mpg123_ssize_t read (void* handle, void* buffer, size_t count)
+        {
+            auto& source = *static_cast<Source*> (handle);
+
+            if (source.numPending > 0)
+            {
+                const auto n = juce::jmin (count, source.numPending);
+                std::memcpy (buffer, source.pending, n);
+                source.pending += n;
+                source.numPending -= n;
+                return (mpg123_ssize_t) n;
+            }
+
+            if (! source.audioCameOut && source.bytesRead >= Mpg123AudioFormat::maxBytesBeforeAudio)
+                return 0;
+
+            const auto numRead = source.input.read (buffer, (int) juce::jmin (count, (size_t) 1 << 20));
+
+            if (numRead <= 0)
+                return 0;
+
+            source.bytesRead += (size_t) numRead;
+            return numRead;
+        }
+    };
+
     /** The stream's audio, decoded up to the cap. False when no frame decodes.
 
-        Until it has found a first frame libmpg123 searches all the input it is given, to the
-        end of a file of any size: what is read before any audio comes out, ID3v2 tags included,
-        is bounded by maxBytesBeforeAudio. */
+        libmpg123 pulls the input itself, so that a search for the first frame runs within one
+        call over as much input as it needs, and gives up where the mpg123 program gives up on
+        a file: after 64 KiB of junk, and passing over free-format headers once it has guessed
+        five frame sizes. (Fed block by block, the library would start both counts again with
+        every block, and take the dither in a PCM WAV file's samples for frames further on.)
+        One frame is decoded at a time, and a new output format is reported before the first
+        frame that has it: a stream stops at a change with every frame before it kept. */
     bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, double& rate)
     {
         const auto decoder = openFloatDecoder();
@@ -122,23 +166,24 @@ namespace
 
         auto* h = decoder.get();
         std::vector<unsigned char> in (16384);
-        std::vector<float> out (mpg123_outblock (h) / sizeof (float) + 2);
+        size_t bytesRead = 0;
+        const auto numAfterTags = skipId3v2Tags (input, in, bytesRead);
+        Source source { input, in.data(), numAfterTags, bytesRead };
+
+        if (mpg123_replace_reader_handle (h, Source::read, nullptr, nullptr) != MPG123_OK
+            || mpg123_open_handle (h, &source) != MPG123_OK)
+            return false;
 
         long formatRate = 0;
         int channels = 0;
         int numFrames = 0;
         int maxFrames = 0;
-        bool inputEnded = false;
-        size_t bytesBeforeAudio = 0;
 
-        if (const auto numAfterTags = skipId3v2Tags (input, in, bytesBeforeAudio); numAfterTags > 0)
-            if (mpg123_feed (h, in.data(), numAfterTags) != MPG123_OK)
-                return false;
-
-        for (;;)
+        while (numFrames < maxFrames || channels == 0)
         {
-            size_t bytesDone = 0;
-            const auto result = mpg123_read (h, out.data(), out.size() * sizeof (float), &bytesDone);
+            unsigned char* decoded = nullptr;
+            size_t numBytes = 0;
+            const auto result = mpg123_decode_frame (h, nullptr, &decoded, &numBytes);
 
             if (result == MPG123_NEW_FORMAT)
             {
@@ -159,48 +204,30 @@ namespace
                     maxFrames = (int) (Mpg123AudioFormat::maxSeconds * (double) formatRate);
                     audio.setSize (channels, maxFrames);
                 }
-            }
 
-            if (channels != 0 && bytesDone > 0)
-            {
-                const auto frames = juce::jmin ((int) (bytesDone / sizeof (float)) / channels, maxFrames - numFrames);
-
-                for (int ch = 0; ch < channels; ++ch)
-                {
-                    auto* dest = audio.getWritePointer (ch, numFrames);
-
-                    for (int i = 0; i < frames; ++i)
-                        dest[i] = out[(size_t) (i * channels + ch)];
-                }
-
-                numFrames += frames;
-
-                if (numFrames >= maxFrames)
-                    break;
-            }
-
-            if (result == MPG123_NEED_MORE)
-            {
-                if (inputEnded || (numFrames == 0 && bytesBeforeAudio >= Mpg123AudioFormat::maxBytesBeforeAudio))
-                    break;
-
-                const auto numRead = input.read (in.data(), (int) in.size());
-
-                if (numRead <= 0)
-                {
-                    inputEnded = true;
-                    continue;
-                }
-
-                if (mpg123_feed (h, in.data(), (size_t) numRead) != MPG123_OK)
-                    break;
-
-                bytesBeforeAudio += (size_t) numRead;
                 continue;
             }
 
-            if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+            if (result != MPG123_OK || channels == 0)
                 break;
+
+            if (decoded == nullptr || numBytes == 0)
+                continue;
+
+            source.audioCameOut = true;
+
+            const auto* samples = reinterpret_cast<const float*> (decoded);
+            const auto frames = juce::jmin ((int) (numBytes / sizeof (float)) / channels, maxFrames - numFrames);
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto* dest = audio.getWritePointer (ch, numFrames);
+
+                for (int i = 0; i < frames; ++i)
+                    dest[i] = samples[(size_t) (i * channels + ch)];
+            }
+
+            numFrames += frames;
         }
 
         if (channels == 0 || numFrames == 0)

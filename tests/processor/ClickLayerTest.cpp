@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SndfileAudioFormat.h"
 #include "support/AllocationCounter.h"
+#include "support/ClickFileDoors.h"
 #include "support/DamagedAudioFiles.h"
 #include "support/ListChunkFiles.h"
 #include "support/ProcessorRig.h"
@@ -962,31 +963,6 @@ TEST (ClickLayer, FailedLoadsChangeNothing)
         EXPECT_EQ (p.clickName, "Click 2");
         EXPECT_EQ (p.stateVersion.load(), version);
         EXPECT_TRUE (p.parameters.state.isEquivalentTo (stateBefore));
-    }
-}
-
-namespace
-{
-    /** Loads the file as the processor's click on a thread of its own; empty when that has not
-        returned by the deadline (the processor then stays with the load). */
-    std::optional<bool> loadClickWithinTheDeadline (std::shared_ptr<PelloryProcessor> p, const juce::File& file)
-    {
-        return DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds,
-                                                [p, file] { return p->loadClickSample (file); });
-    }
-
-    /** Restores a project whose click is the file, as loadClickWithinTheDeadline loads it, and
-        gives the click's name after it. */
-    std::optional<juce::String> restoreProjectNamingWithinTheDeadline (std::shared_ptr<PelloryProcessor> p, const juce::File& file)
-    {
-        return DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds, [p, file]
-        {
-            juce::XmlElement document ("PelloryState");
-            document.setAttribute ("cutVer", 2);
-            document.setAttribute ("clickSamplePath", file.getFullPathName());
-            p->applyStateXml (document);
-            return p->clickName;
-        });
     }
 }
 

@@ -1,4 +1,7 @@
 #include "processor/Mpg123AudioFormat.h"
+#include "processor/PluginProcessor.h"
+#include "support/ClickFileDoors.h"
+#include "support/Mp3Files.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -359,5 +363,208 @@ TEST (Mpg123AudioFormat, ReadsTheAudioBehindChainedId3v2Tags)
 
         if (tagsSize > (1 << 20))
             EXPECT_LT (reads.bytes, tagsSize) << c.label << ": the large tag is skipped, not read";
+    }
+}
+
+namespace
+{
+    /** Every sample the reader gives for the bytes, or nothing when it refuses them. */
+    struct Decoded
+    {
+        juce::AudioBuffer<float> audio;
+        double rate = 0.0;
+    };
+
+    std::optional<Decoded> decode (const juce::MemoryBlock& bytes)
+    {
+        const auto reader = readerFor (bytes);
+
+        if (reader == nullptr)
+            return std::nullopt;
+
+        Decoded decoded;
+        decoded.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        decoded.rate = reader->sampleRate;
+
+        if (! reader->read (&decoded.audio, 0, decoded.audio.getNumSamples(), 0, true, true))
+            return std::nullopt;
+
+        return decoded;
+    }
+
+    juce::String hex (std::uint64_t value)
+    {
+        return juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 16);
+    }
+
+    /** Expects the same channels and bit-identical samples. */
+    void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+    {
+        EXPECT_EQ (actual.getNumChannels(), expected.getNumChannels());
+        EXPECT_EQ (actual.getNumSamples(), expected.getNumSamples());
+        EXPECT_EQ (hex (Mp3Files::sampleHash (actual)), hex (Mp3Files::sampleHash (expected)));
+    }
+}
+
+TEST (Mpg123AudioFormat, IntactFilesReadExactlyAsTheyAlwaysHave)
+{
+    for (const auto& file : Mp3Files::intact())
+    {
+        SCOPED_TRACE (file.name);
+        const auto decoded = decode (Mp3Files::fromBase64 (file.base64));
+        ASSERT_TRUE (decoded.has_value());
+        EXPECT_EQ (decoded->audio.getNumSamples(), file.frames);
+        EXPECT_EQ (decoded->audio.getNumChannels(), file.channels);
+        EXPECT_EQ (decoded->rate, file.rate);
+        EXPECT_EQ (hex (Mp3Files::sampleHash (decoded->audio)), hex (file.hash));
+    }
+
+    // A stream after some junk reads as the stream alone.
+    const auto kick = Mp3Files::monoKick44100();
+    const auto alone = decode (kick);
+    ASSERT_TRUE (alone.has_value());
+
+    juce::MemoryBlock text;
+    text.append ("<html><body>404 Not Found</body></html>\n", 40);
+    juce::MemoryBlock noise (3000);
+    juce::Random (5).fillBitsRandomly (noise.getData(), noise.getSize());
+
+    for (auto* junk : { &text, &noise })
+    {
+        const auto decoded = decode (Mp3Files::joined (*junk, kick));
+        ASSERT_TRUE (decoded.has_value());
+        EXPECT_EQ (decoded->rate, alone->rate);
+        expectSameAudio (decoded->audio, alone->audio);
+    }
+}
+
+// libmpg123 takes a stream for MPEG audio once it finds two frame headers that agree, anywhere
+// in the first 64 KiB of what follows a RIFF header's "data" tag, and guesses the size of at
+// most five free-format frames while it searches; past either, the mpg123 program gives up on
+// the file. So does the reader, on PCM WAV files that the program refuses.
+TEST (Mpg123AudioFormat, PcmWavFilesNamedMp3AreRefusedWhereTheMpg123ProgramRefusesThem)
+{
+    // The dither alone reads as the program reads it: frames of layer I.
+    const auto near = decode (Mp3Files::ditherAfterSilence (4000));
+    ASSERT_TRUE (near.has_value());
+    EXPECT_GT (near->audio.getNumSamples(), 0);
+
+    EXPECT_TRUE (readerFor (Mp3Files::ditherAfterSilence (70000)) == nullptr) << "after 64 KiB of silence";
+    EXPECT_TRUE (readerFor (Mp3Files::ditherAfterLoneFreeFormatHeaders()) == nullptr) << "after six lone free-format headers";
+}
+
+TEST (Mpg123AudioFormat, AStreamThatChangesFormatKeepsEveryFrameBeforeTheChangeAndStopsThere)
+{
+    struct Row { const char* label; juce::MemoryBlock first, second; int channels; };
+    const Row rows[] {
+        { "mono, then stereo", Mp3Files::monoKick44100(), Mp3Files::stereoTail44100(), 1 },
+        { "44.1 kHz, then 48 kHz", Mp3Files::stereoKick44100(), Mp3Files::stereoTail48000(), 2 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.label);
+        const auto first = decode (row.first);
+        const auto both = decode (Mp3Files::joined (row.first, row.second));
+        ASSERT_TRUE (first.has_value());
+        ASSERT_TRUE (both.has_value());
+        EXPECT_EQ (first->audio.getNumSamples(), 6615);
+        EXPECT_EQ (first->audio.getNumChannels(), row.channels);
+        EXPECT_EQ (both->rate, 44100.0);
+        expectSameAudio (both->audio, first->audio);
+    }
+}
+
+// The same files as clicks, as kicks to import under every choice and as the click a restored
+// project names.
+TEST (Mpg123AudioFormat, PcmWavFilesAndStreamsThatChangeFormatThroughEveryDoor)
+{
+    const auto folder = makeScratchFolder ("Mpg123AudioFormat/doors");
+
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        std::optional<Decoded> expected; // nothing: refused
+    };
+
+    const Row rows[] {
+        { "pcm after silence.mp3", Mp3Files::ditherAfterSilence (70000), std::nullopt },
+        { "pcm after lone headers.mp3", Mp3Files::ditherAfterLoneFreeFormatHeaders(), std::nullopt },
+        { "mono then stereo.mp3", Mp3Files::joined (Mp3Files::monoKick44100(), Mp3Files::stereoTail44100()),
+          decode (Mp3Files::monoKick44100()) },
+        { "44100 then 48000.mp3", Mp3Files::joined (Mp3Files::stereoKick44100(), Mp3Files::stereoTail48000()),
+          decode (Mp3Files::stereoKick44100()) },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (row.name);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        const auto name = file.getFileNameWithoutExtension();
+
+        // A processor of its own per file: one left behind by a read that never returns stays
+        // with that read.
+        auto p = std::make_shared<PelloryProcessor>();
+        p->prepareToPlay (44100.0, 512);
+        ASSERT_TRUE (p->loadFactoryClick ("Click 2"));
+        const auto click = p->activeClick.load();
+        const auto stateBefore = p->parameters.state.createCopy();
+
+        const auto loaded = loadClickWithinTheDeadline (p, file);
+        ASSERT_TRUE (loaded.has_value()) << "still loading after the deadline";
+        EXPECT_EQ (*loaded, row.expected.has_value());
+
+        if (row.expected.has_value())
+        {
+            expectSameAudio (p->activeClick.load()->buffer, row.expected->audio);
+            EXPECT_EQ (p->activeClick.load()->sampleRate, row.expected->rate);
+            EXPECT_EQ (p->clickName, name);
+        }
+        else
+        {
+            EXPECT_TRUE (p->activeClick.load() == click);
+            EXPECT_TRUE (p->parameters.state.isEquivalentTo (stateBefore));
+        }
+
+        for (int choice = 0; choice <= 2; ++choice)
+        {
+            SCOPED_TRACE ("choice " + juce::String (choice));
+            const auto source = p->sourceSample.load();
+            const auto stateBeforeImport = p->parameters.state.createCopy();
+            const auto said = DamagedAudioFiles::finishWithin (DamagedAudioFiles::deadlineSeconds,
+                                                               [p, file, choice] { return p->importWithChoice (file, choice); });
+            ASSERT_TRUE (said.has_value()) << "still importing after the deadline";
+
+            if (row.expected.has_value())
+            {
+                EXPECT_EQ (*said, "");
+                ASSERT_NE (p->sourceSample.load(), nullptr);
+                expectSameAudio (p->sourceSample.load()->buffer, row.expected->audio);
+                EXPECT_EQ (p->sourceSample.load()->sampleRate, row.expected->rate);
+            }
+            else
+            {
+                EXPECT_EQ (*said, "Cannot read this file");
+                EXPECT_TRUE (p->sourceSample.load() == source);
+                EXPECT_TRUE (p->parameters.state.isEquivalentTo (stateBeforeImport));
+            }
+        }
+
+        ASSERT_TRUE (p->loadFactoryClick ("Click 2"));
+        const auto restored = restoreProjectNamingWithinTheDeadline (p, file);
+        ASSERT_TRUE (restored.has_value()) << "still restoring after the deadline";
+
+        if (row.expected.has_value())
+        {
+            EXPECT_EQ (*restored, name);
+            expectSameAudio (p->activeClick.load()->buffer, row.expected->audio);
+        }
+        else
+        {
+            EXPECT_EQ (*restored, "Built-in click");
+            EXPECT_TRUE (p->activeClick.load() == p->builtinClick);
+        }
     }
 }
