@@ -1,9 +1,12 @@
 // A whole kick import of a 3 s stereo kick file, for each choice: reading the file, analysing it
 // and publishing curves, wave table, click and source on the processor, undo step included.
-// Then the file door alone: 4 s of a stereo WAV or AIFF file read as clicks and kicks are read
-// (the container's first bytes, then the plug-in's own libsndfile), beside libsndfile alone and
-// the framework's own reader of the same file.
+// Then the file door alone: 4 s of a stereo WAV, AIFF, FLAC, Ogg Vorbis or MP3 file read as
+// clicks and kicks are read (for WAV and AIFF the container's first bytes, then the plug-in's own
+// libsndfile; the framework's readers for FLAC and Ogg Vorbis; libmpg123 for MP3), beside
+// libsndfile alone (WAV and AIFF) and the framework's own reader of the same file (all but MP3,
+// which it does not read here).
 
+#include "bench/BenchMp3.h"
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
 
@@ -70,11 +73,24 @@ namespace
         file.deleteFile();
     }
 
-    /** 4 s of a stereo kick at 44.1 kHz as a 24-bit WAV (format 0) or AIFF (format 1) file. */
+    /** 4 s of a stereo kick at 44.1 kHz: format 0 a 24-bit WAV, 1 a 24-bit AIFF, 2 a 24-bit
+        FLAC, 3 an Ogg Vorbis (192 kbit/s) file, all written here; 4 an MP3 file (128 kbit/s) of
+        the frames in BenchMp3.h, a little over 4 s of them.
+    */
     juce::File fourSecondStereoFile (int format)
     {
+        static const char* const names[] { "door-bench.wav", "door-bench.aiff", "door-bench.flac",
+                                           "door-bench.ogg", "door-bench.mp3" };
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (names[format]);
+
+        if (format == 4)
+        {
+            const auto frames = BenchMp3::repeatedKickFrames (4.0);
+            file.replaceWithData (frames.getData(), frames.getSize());
+            return file;
+        }
+
         const auto audio = TestAudioFiles::tones (2, 4 * 44100, 44100.0, 60.0);
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (format == 0 ? "door-bench.wav" : "door-bench.aiff");
         TestAudioFiles::write (file, audio, 44100.0);
         return file;
     }
@@ -136,6 +152,13 @@ namespace
         for (auto _ : state)
         {
             std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+            if (reader == nullptr)
+            {
+                state.SkipWithError ("the framework refused the file");
+                break;
+            }
+
             juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
             reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
             benchmark::DoNotOptimize (audio.getReadPointer (0));
@@ -146,8 +169,9 @@ namespace
 }
 
 BENCHMARK (importThreeSecondStereoKick)->ArgName ("choice")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
-BENCHMARK (readFourSecondFileThroughTheDoor)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("aiff")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+// format: 0 WAV, 1 AIFF, 2 FLAC, 3 Ogg Vorbis, 4 MP3 (see fourSecondStereoFile)
+BENCHMARK (readFourSecondFileThroughTheDoor)->ArgName ("format")->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
+BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("format")->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
+BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"
