@@ -1,4 +1,5 @@
 #include "processor/Mpg123AudioFormat.h"
+#include "processor/SndfileAudioFormat.h"
 
 #include <mpg123.h>
 
@@ -291,13 +292,43 @@ juce::Array<int> Mpg123AudioFormat::getPossibleSampleRates()
     return { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };
 }
 
+namespace
+{
+    /** True when the stream opens as a WAV or AIFF file of audio that libsndfile reads: whatever
+        its name says, there is no MPEG stream in it for libmpg123 to search, and a sample pattern
+        in it can look like MPEG frames. MP3 inside a WAV file, which our libsndfile has no reader
+        for, is left to libmpg123. Only a stream that starts with a RIFF, RIFX, RF64 or FORM id is
+        offered to libsndfile. The stream is back where it was afterwards. */
+    bool opensAsWavOrAiff (juce::InputStream& input)
+    {
+        const auto start = input.getPosition();
+        char id[4] {};
+        const auto isContainer = input.read (id, 4) == 4
+                              && (std::memcmp (id, "RIFF", 4) == 0 || std::memcmp (id, "RIFX", 4) == 0
+                                  || std::memcmp (id, "RF64", 4) == 0 || std::memcmp (id, "FORM", 4) == 0);
+        input.setPosition (start);
+
+        if (! isContainer)
+            return false;
+
+        SndfileAudioFormat sndfile;
+        std::unique_ptr<juce::AudioFormatReader> reader (sndfile.createReaderFor (&input, false));
+
+        if (reader != nullptr)
+            reader->input = nullptr; // the stream stays the caller's
+
+        input.setPosition (start);
+        return reader != nullptr;
+    }
+}
+
 juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream,
                                                              bool deleteStreamIfOpeningFails)
 {
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
 
-    if (sourceStream != nullptr && decode (*sourceStream, audio, rate))
+    if (sourceStream != nullptr && ! opensAsWavOrAiff (*sourceStream) && decode (*sourceStream, audio, rate))
         return new Mpg123Reader (sourceStream, std::move (audio), rate);
 
     if (deleteStreamIfOpeningFails)

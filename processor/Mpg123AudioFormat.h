@@ -2,18 +2,18 @@
 
 #include "processor/ReadOnlyAudioFormat.h"
 
-/** Reads MP3 files (MPEG-1, -2 and 2.5, layers I to III) through the system's libmpg123.
+/** Reads MP3 files (MPEG-1, -2 and 2.5, layers I to III) through libmpg123.
 
     A reader decodes the stream when it is created, up to maxSeconds of audio, and keeps the
     samples as 32-bit floats, one or two channels; what follows is never decoded, and the input
     is read no further than the block of libmpg123's that brought the last of it. A stream that
     changes its rate or channel count keeps every frame before the change and stops there.
-    The stream is refused where the mpg123 program refuses a file: when 64 KiB of junk (what
-    follows a RIFF header's "data" tag included) bring no frame header that the next one agrees
-    with, free-format headers counting only until the sizes of five have been guessed; so a
-    PCM WAV file named .mp3 is refused unless its first 64 KiB of samples happen to look like
-    such frames. ID3v2 tags at the
-    start are skipped by their declared size, read only as far as the blocks that hold their
+    A WAV or AIFF file that libsndfile reads (a PCM WAV file named .mp3, say) holds no MPEG audio
+    and is refused before libmpg123 searches it; MP3 inside a WAV file is read. Otherwise the
+    stream is refused where the mpg123 program refuses a file: when 64 KiB of junk (what follows
+    a RIFF header's "data" tag included) bring no frame header that the next one agrees with,
+    free-format headers counting only until the sizes of five have been guessed. ID3v2 tags at
+    the start are skipped by their declared size, read only as far as the blocks that hold their
     headers; when maxBytesBeforeAudio bytes read, tags included, bring no audio, the stream is
     refused without being read any further. There is no writer.
 */

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <optional>
 
 namespace
@@ -438,19 +439,30 @@ TEST (Mpg123AudioFormat, IntactFilesReadExactlyAsTheyAlwaysHave)
     }
 }
 
-// libmpg123 takes a stream for MPEG audio once it finds two frame headers that agree, anywhere
-// in the first 64 KiB of what follows a RIFF header's "data" tag, and guesses the size of at
-// most five free-format frames while it searches; past either, the mpg123 program gives up on
-// the file. So does the reader, on PCM WAV files that the program refuses.
-TEST (Mpg123AudioFormat, PcmWavFilesNamedMp3AreRefusedWhereTheMpg123ProgramRefusesThem)
+// A PCM WAV file named .mp3 holds no MPEG audio, but its samples can look like MPEG frames to
+// libmpg123: a 16-bit kick's quiet tail of dither does (ff ff 00 00 is a free-format layer I
+// header), and the mpg123 program plays such a file as a few hundred frames of garbage when they
+// come within 64 KiB. The reader refuses every WAV file that libsndfile reads, wherever the
+// look-alike frames lie.
+TEST (Mpg123AudioFormat, PcmWavFilesNamedMp3AreRefusedWhereverTheirSamplesLookLikeFrames)
 {
-    // The dither alone reads as the program reads it: frames of layer I.
-    const auto near = decode (Mp3Files::ditherAfterSilence (4000));
-    ASSERT_TRUE (near.has_value());
-    EXPECT_GT (near->audio.getNumSamples(), 0);
+    struct Row { const char* label; juce::MemoryBlock bytes; };
+    const Row rows[] {
+        { "dither after 4000 bytes of silence", Mp3Files::ditherAfterSilence (4000) },
+        { "dither after 64 KiB of silence", Mp3Files::ditherAfterSilence (70000) },
+        { "dither after six lone free-format headers", Mp3Files::ditherAfterLoneFreeFormatHeaders() },
+    };
 
-    EXPECT_TRUE (readerFor (Mp3Files::ditherAfterSilence (70000)) == nullptr) << "after 64 KiB of silence";
-    EXPECT_TRUE (readerFor (Mp3Files::ditherAfterLoneFreeFormatHeaders()) == nullptr) << "after six lone free-format headers";
+    for (const auto& row : rows)
+    {
+        EXPECT_TRUE (readerFor (row.bytes) == nullptr) << row.label;
+
+        // Behind the WAV header alone, the samples are what libmpg123 takes for a stream.
+        const auto samples = row.bytes.getSize() > 44 ? juce::MemoryBlock (static_cast<const char*> (row.bytes.getData()) + 44, row.bytes.getSize() - 44)
+                                                      : juce::MemoryBlock();
+        if (std::string_view (row.label).find ("4000 bytes") != std::string_view::npos)
+            EXPECT_TRUE (readerFor (samples) != nullptr) << row.label << ", without its WAV header";
+    }
 }
 
 TEST (Mpg123AudioFormat, AStreamThatChangesFormatKeepsEveryFrameBeforeTheChangeAndStopsThere)
@@ -489,6 +501,7 @@ TEST (Mpg123AudioFormat, PcmWavFilesAndStreamsThatChangeFormatThroughEveryDoor)
     };
 
     const Row rows[] {
+        { "pcm after little silence.mp3", Mp3Files::ditherAfterSilence (4000), std::nullopt },
         { "pcm after silence.mp3", Mp3Files::ditherAfterSilence (70000), std::nullopt },
         { "pcm after lone headers.mp3", Mp3Files::ditherAfterLoneFreeFormatHeaders(), std::nullopt },
         { "mono then stereo.mp3", Mp3Files::joined (Mp3Files::monoKick44100(), Mp3Files::stereoTail44100()),
