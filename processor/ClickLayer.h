@@ -32,8 +32,9 @@ struct ClickLayer
     static constexpr unsigned int maxFileChannels = 64;
 
     /** Registers the readers the click and kick files go through: WAV and AIFF through
-        libsndfile (SndfileAudioFormat), FLAC and Ogg Vorbis through the framework's readers, and
-        MP3 through libmpg123 (Mpg123AudioFormat).
+        libsndfile (SndfileAudioFormat), FLAC through libFLAC (LibFlacAudioFormat), Ogg Vorbis
+        through libvorbisfile (VorbisfileAudioFormat) and MP3 through libmpg123
+        (Mpg123AudioFormat). A reader is chosen by the file's extension.
     */
     static void registerFileFormats (juce::AudioFormatManager& manager);
 
@@ -56,7 +57,10 @@ struct ClickLayer
         Only a regular file is opened (a link to one is followed). Files of one channel give
         one channel; files of two or more give their first two. The audio is what the file
         holds from the start: a file whose header claims more frames than it holds gives the
-        frames it holds, never padding. NaN and infinite samples are read as silence.
+        frames it holds, never padding. A compressed file's audio ends where its decoding ends
+        (a damaged or cut FLAC or Ogg Vorbis file gives the audio before the damage), and a
+        chain of Ogg Vorbis streams ends at the first stream of another rate or channel count.
+        NaN and infinite samples are read as silence.
 
         @param formats    the readers to try (see registerFileFormats)
         @param file       the file
