@@ -55,7 +55,11 @@ namespace
 
         const auto* first = ov_info (&file, 0);
 
-        if (first != nullptr && first->rate > 0 && first->channels > 0)
+        // libvorbisfile can leave a chain whose first link's audio fits on one page positioned
+        // past that link: the audio is read from its start, as the framework's reader reads it.
+        const auto atStart = ov_pcm_tell (&file) == 0 || ov_pcm_seek (&file, 0) == 0;
+
+        if (atStart && first != nullptr && first->rate > 0 && first->channels > 0)
         {
             rate = first->rate;
             channels = first->channels;
