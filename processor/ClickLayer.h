@@ -67,7 +67,8 @@ struct ClickLayer
         @param bufferOut  receives the audio (untouched on failure)
         @param rateOut    receives the file's rate in Hz (untouched on failure)
         @param nameOut    receives the file name without extension (untouched on failure)
-        @returns false when the file is not a regular file, no reader accepts it, it has more
+        @returns false when the file is not a regular file, no reader accepts it (a FLAC or Ogg
+                 Vorbis file from which no audio decodes is refused by its reader), it has more
                  than maxFileChannels channels or a rate below 1 Hz, or its reader fails
     */
     static bool readAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
