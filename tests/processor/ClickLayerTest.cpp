@@ -1245,7 +1245,7 @@ TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
         { "Ogg stereo 44.1 kHz, quality 6",        false, 2, 44100.0,  0.5, 32, 6 },
         { "Ogg mono 22.05 kHz, quality 10",        false, 1, 22050.0,  0.5, 32, 10 },
         { "Ogg stereo 96 kHz, quality 5",          false, 2, 96000.0,  0.3, 32, 5 },
-        { "Ogg six channels 48 kHz, quality 4",    false, 6, 48000.0,  0.3, 32, 4 },
+        { "Ogg five channels 48 kHz, quality 4",   false, 5, 48000.0,  0.3, 32, 4 },
         { "Ogg stereo 32 kHz, 4.5 s",              false, 2, 32000.0,  4.5, 32, 6 },
     };
 

@@ -113,7 +113,7 @@ namespace CodecAudioFiles
     {
         const auto link = [&make] (int channels, double rate) { return ogg (make (channels, (int) (rate / 2), rate), rate); };
 
-        const auto stereo48 = link (2, 48000.0), mono48 = link (1, 48000.0), six48 = link (6, 48000.0);
+        const auto stereo48 = link (2, 48000.0), mono48 = link (1, 48000.0), five48 = link (5, 48000.0);
         const auto stereo44 = link (2, 44100.0), mono44 = link (1, 44100.0);
 
         // Whole frames of 4096 samples: the first ten of a FLAC file hold the same bytes as a
@@ -130,8 +130,8 @@ namespace CodecAudioFiles
 
         return {
             { "stereo, then mono.ogg",                chain (stereo48, mono48), stereo48, true },
-            { "six channels, then two.ogg",           chain (six48, stereo48),  six48,    true },
-            { "six channels, then one.ogg",           chain (six48, mono48),    six48,    true },
+            { "five channels, then two.ogg",          chain (five48, stereo48), five48,   true },
+            { "five channels, then one.ogg",          chain (five48, mono48),   five48,   true },
             { "44.1 kHz, then 48 kHz.ogg",            chain (stereo44, stereo48), stereo44 },
             { "mono, then stereo.ogg",                chain (mono44, stereo44), mono44 },
             { "cut inside its eleventh frame.flac",   RecordedAudioFiles::cut (whole, firstTen.getSize() + 100), firstTen },
