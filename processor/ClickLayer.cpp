@@ -1,8 +1,10 @@
 #include "processor/ClickLayer.h"
 #include "processor/ClickCoding.h"
+#include "processor/LibFlacAudioFormat.h"
 #include "processor/Mpg123AudioFormat.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SndfileAudioFormat.h"
+#include "processor/VorbisfileAudioFormat.h"
 
 #include <BinaryData.h>
 #include <algorithm>
@@ -78,8 +80,8 @@ std::shared_ptr<ClickSample> ClickLayer::makeBlankClick (double sampleRate)
 void ClickLayer::registerFileFormats (juce::AudioFormatManager& manager)
 {
     manager.registerFormat (new SndfileAudioFormat(), true);
-    manager.registerFormat (new juce::FlacAudioFormat(), false);
-    manager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    manager.registerFormat (new LibFlacAudioFormat(), false);
+    manager.registerFormat (new VorbisfileAudioFormat(), false);
     manager.registerFormat (new Mpg123AudioFormat(), false);
 }
 

@@ -32,8 +32,9 @@ struct ClickLayer
     static constexpr unsigned int maxFileChannels = 64;
 
     /** Registers the readers the click and kick files go through: WAV and AIFF through
-        libsndfile (SndfileAudioFormat), FLAC and Ogg Vorbis through the framework's readers, and
-        MP3 through libmpg123 (Mpg123AudioFormat).
+        libsndfile (SndfileAudioFormat), FLAC through libFLAC (LibFlacAudioFormat), Ogg Vorbis
+        through libvorbisfile (VorbisfileAudioFormat) and MP3 through libmpg123
+        (Mpg123AudioFormat). A reader is chosen by the file's extension.
     */
     static void registerFileFormats (juce::AudioFormatManager& manager);
 
@@ -56,14 +57,18 @@ struct ClickLayer
         Only a regular file is opened (a link to one is followed). Files of one channel give
         one channel; files of two or more give their first two. The audio is what the file
         holds from the start: a file whose header claims more frames than it holds gives the
-        frames it holds, never padding. NaN and infinite samples are read as silence.
+        frames it holds, never padding. A compressed file's audio ends where its decoding ends
+        (a damaged or cut FLAC or Ogg Vorbis file gives the audio before the damage), and a
+        chain of Ogg Vorbis streams ends at the first stream of another rate or channel count.
+        NaN and infinite samples are read as silence.
 
         @param formats    the readers to try (see registerFileFormats)
         @param file       the file
         @param bufferOut  receives the audio (untouched on failure)
         @param rateOut    receives the file's rate in Hz (untouched on failure)
         @param nameOut    receives the file name without extension (untouched on failure)
-        @returns false when the file is not a regular file, no reader accepts it, it has more
+        @returns false when the file is not a regular file, no reader accepts it (a FLAC or Ogg
+                 Vorbis file from which no audio decodes is refused by its reader), it has more
                  than maxFileChannels channels or a rate below 1 Hz, or its reader fails
     */
     static bool readAudioFile (juce::AudioFormatManager& formats, const juce::File& file,

@@ -4,7 +4,9 @@
 #include "processor/SndfileAudioFormat.h"
 #include "support/AllocationCounter.h"
 #include "support/ClickFileDoors.h"
+#include "support/CodecAudioFiles.h"
 #include "support/DamagedAudioFiles.h"
+#include "support/IsolatedRun.h"
 #include "support/ListChunkFiles.h"
 #include "support/ProcessorRig.h"
 #include "support/RecordedAudioFiles.h"
@@ -14,6 +16,7 @@
 #include <BinaryData.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -1070,6 +1073,236 @@ TEST (ClickLayer, FilesWhoseHeaderClaimsMoreThanTheyHoldLoadAsClicksAndWhenAProj
         EXPECT_EQ (p.clickName, file.getFileNameWithoutExtension());
         EXPECT_EQ (p.activeClick.load()->buffer.getNumSamples(), r.frames);
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** What a file reads as: nothing, or audio at a rate. */
+    struct Read
+    {
+        bool ok = false;
+        juce::AudioBuffer<float> audio;
+        double rate = 0.0;
+    };
+
+    /** The file as the plug-in reads it. */
+    Read readThroughThePlugin (const juce::File& file)
+    {
+        FileFormats formats;
+        Read read;
+        juce::String name;
+        read.ok = ClickLayer::readAudioFile (formats, file, read.audio, read.rate, name);
+        return read;
+    }
+
+    /** The bytes read by one of the framework's own readers as readAudioFile reads a file: at
+        most 4 seconds from the start, the first two channels. */
+    Read readThroughTheFramework (juce::AudioFormat& format, const juce::MemoryBlock& bytes)
+    {
+        const std::unique_ptr<juce::AudioFormatReader> reader (
+            format.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+        Read read;
+
+        if (reader == nullptr)
+            return read;
+
+        const auto numSamples = (int) juce::jmin (reader->lengthInSamples, (juce::int64) (4.0 * reader->sampleRate));
+        read.audio.setSize (reader->numChannels >= 2 ? 2 : 1, numSamples);
+        read.audio.clear();
+        read.ok = reader->read (&read.audio, 0, numSamples, 0, true, true);
+        read.rate = reader->sampleRate;
+        return read;
+    }
+
+    /** True when both hold the same number of channels and samples, every sample with the
+        same bits. */
+    bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), (size_t) a.getNumSamples() * sizeof (float)) != 0)
+                return false;
+
+        return true;
+    }
+
+    juce::String describe (const Read& read)
+    {
+        if (! read.ok)
+            return "refused";
+
+        return juce::String (read.audio.getNumChannels()) + " channels of " + juce::String (read.audio.getNumSamples())
+             + " samples at " + juce::String (read.rate) + " Hz";
+    }
+
+    /** Where the two reads differ, one line each; empty when they do not. */
+    juce::String differences (const Read& actual, const Read& expected)
+    {
+        if (describe (actual) != describe (expected))
+            return "read as " + describe (actual) + ", expected " + describe (expected) + "\n";
+
+        return sameAudio (actual.audio, expected.audio) ? juce::String() : "the samples differ\n";
+    }
+
+    /** Reads the file, loads it as the click and restores a project naming it, each as the
+        file it reads as (the first two) or refused when there is none. The failures, a line
+        each. */
+    juce::String readLoadAndRestore (const juce::File& file, const juce::File& readsAs)
+    {
+        Checks checks;
+        const auto read = readThroughThePlugin (file);
+        const auto expected = readsAs == juce::File() ? Read() : readThroughThePlugin (readsAs);
+        checks.expect (readsAs == juce::File() || expected.ok, "the file it reads as is refused");
+        checks.failures << differences (read, expected);
+
+        // A processor left behind by a read that never returns stays with that read.
+        auto p = std::make_shared<PelloryProcessor>();
+        p->loadFactoryClick ("Click 2");
+        const auto click = p->activeClick.load();
+        const auto version = p->stateVersion.load();
+
+        const auto loaded = loadClickWithinTheDeadline (p, file);
+        checks.expect (loaded.has_value(), "still loading the click after the deadline");
+
+        if (! loaded.has_value())
+            return checks.failures;
+
+        checks.expect (*loaded == expected.ok, juce::String ("the click load ") + (*loaded ? "succeeded" : "failed"));
+
+        if (expected.ok)
+            checks.expect (sameAudio (p->activeClick.load()->buffer, expected.audio)
+                               && p->activeClick.load()->sampleRate == expected.rate,
+                           "the click is not what the file reads as");
+        else
+            checks.expect (p->activeClick.load() == click && p->clickName == "Click 2" && p->stateVersion.load() == version,
+                           "the failed load changed the click");
+
+        const auto restored = restoreProjectNamingWithinTheDeadline (p, file);
+        checks.expectEqual (restored.value_or ("still restoring after the deadline"),
+                            expected.ok ? file.getFileNameWithoutExtension() : juce::String ("Built-in click"),
+                            "the restored click's name");
+
+        if (restored.has_value() && expected.ok)
+            checks.expect (sameAudio (p->activeClick.load()->buffer, expected.audio), "the restored click is not what the file reads as");
+
+        return checks.failures;
+    }
+}
+
+// Every shape of file the framework's FLAC and Ogg Vorbis writers make reads through the
+// plug-in's readers exactly as through the framework's own: the same frames, channels, rate
+// and sample bits, up to the 4 seconds read.
+TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
+{
+    const auto folder = makeScratchFolder ("ClickLayer/intact-codec-files");
+
+    struct Row
+    {
+        const char* label;
+        bool isFlac;
+        int channels;
+        double rate, seconds;
+        int bits, quality;
+    };
+
+    const Row rows[] {
+        { "FLAC 16-bit mono 44.1 kHz",             true,  1, 44100.0,  0.5, 16, 5 },
+        { "FLAC 16-bit stereo 48 kHz, level 0",    true,  2, 48000.0,  0.5, 16, 0 },
+        { "FLAC 24-bit stereo 96 kHz, level 8",    true,  2, 96000.0,  0.3, 24, 8 },
+        { "FLAC 24-bit mono 8 kHz",                true,  1, 8000.0,   1.0, 24, 5 },
+        { "FLAC 24-bit stereo 192 kHz",            true,  2, 192000.0, 0.2, 24, 5 },
+        { "FLAC 24-bit four channels 22.05 kHz",   true,  4, 22050.0,  0.5, 24, 5 },
+        { "FLAC 16-bit stereo 44.1 kHz, 4.5 s",    true,  2, 44100.0,  4.5, 16, 5 },
+        { "Ogg mono 44.1 kHz, quality 0",          false, 1, 44100.0,  0.5, 32, 0 },
+        { "Ogg stereo 48 kHz, quality 3",          false, 2, 48000.0,  0.5, 32, 3 },
+        { "Ogg stereo 44.1 kHz, quality 6",        false, 2, 44100.0,  0.5, 32, 6 },
+        { "Ogg mono 22.05 kHz, quality 10",        false, 1, 22050.0,  0.5, 32, 10 },
+        { "Ogg stereo 96 kHz, quality 5",          false, 2, 96000.0,  0.3, 32, 5 },
+        { "Ogg five channels 48 kHz, quality 4",   false, 5, 48000.0,  0.3, 32, 4 },
+        { "Ogg stereo 32 kHz, 4.5 s",              false, 2, 32000.0,  4.5, 32, 6 },
+    };
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> files;
+
+    for (const auto& row : rows)
+    {
+        const auto audio = TestAudioFiles::tones (row.channels, (int) (row.rate * row.seconds), row.rate);
+        files.emplace_back (juce::String (row.label) + (row.isFlac ? ".flac" : ".ogg"),
+                            row.isFlac ? CodecAudioFiles::flac (audio, row.rate, row.bits, row.quality)
+                                       : CodecAudioFiles::ogg (audio, row.rate, row.quality));
+    }
+
+    // Two links of one format play as one stream, whether a link's audio fills one page or many.
+    const auto link = [] (double seconds, double baseHz)
+    {
+        return CodecAudioFiles::ogg (TestAudioFiles::tones (2, (int) (seconds * 44100.0), 44100.0, baseHz), 44100.0);
+    };
+    files.emplace_back ("Ogg chain of two stereo 44.1 kHz links.ogg", CodecAudioFiles::chain (link (1.5, 220.0), link (1.0, 330.0)));
+    files.emplace_back ("Ogg chain of two one-page links.ogg", CodecAudioFiles::chain (link (0.3, 220.0), link (0.3, 330.0)));
+
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_FALSE (bytes.isEmpty());
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        juce::FlacAudioFormat flac;
+        juce::OggVorbisAudioFormat ogg;
+        const auto framework = readThroughTheFramework (name.endsWith (".flac") ? (juce::AudioFormat&) flac : ogg, bytes);
+        ASSERT_TRUE (framework.ok);
+        ASSERT_GT (framework.audio.getNumSamples(), 0);
+        EXPECT_EQ (differences (readThroughThePlugin (file), framework), "");
+    }
+}
+
+// Chains of Ogg Vorbis streams whose links differ in rate or channels, and FLAC files cut
+// short, without a length or in an Ogg container. The framework's readers crashed on the chains
+// whose second link has fewer channels (those run in a child), played the others at the first
+// link's format, and padded the FLAC files with silence or read them as silence. Each reads as
+// the audio that decodes in the first link's format, or is refused, whether read, loaded as the
+// click or named by a project.
+TEST (ClickLayer, OggChainsAndDamagedFlacFilesReadTheAudioThatDecodesInTheFirstFormat)
+{
+    const auto folder = makeScratchFolder ("ClickLayer/codec-faults");
+    const auto faults = CodecAudioFiles::all ([] (int channels, int samples, double rate)
+    {
+        return TestAudioFiles::tones (channels, samples, rate);
+    });
+
+    for (const auto& fault : faults)
+    {
+        SCOPED_TRACE (fault.fileName);
+        const auto file = folder.getChildFile (fault.fileName);
+        ASSERT_TRUE (file.replaceWithData (fault.bytes.getData(), fault.bytes.getSize()));
+        auto readsAs = juce::File();
+
+        if (! fault.readsAs.isEmpty())
+        {
+            readsAs = folder.getChildFile (juce::String ("reads as ") + fault.fileName);
+            ASSERT_TRUE (readsAs.replaceWithData (fault.readsAs.getData(), fault.readsAs.getSize()));
+        }
+
+        if (fault.crashed)
+            runInChild ([file, readsAs] { return readLoadAndRestore (file, readsAs); });
+        else
+            EXPECT_EQ (readLoadAndRestore (file, readsAs), "");
+    }
+}
+
+// libvorbis 1.3.7 divides by zero on this file while it decodes the first audio packet; a
+// libvorbis that refuses such a residue fails every read of it, and the file is refused. In a
+// child, so that a library that still divides by zero fails this test alone.
+TEST (ClickLayer, AnOggFileWhoseResidueHasNoPartitionsPerWordIsRefusedAsAClickAndWhenAProjectNamesIt)
+{
+    const auto file = makeScratchFolder ("ClickLayer/no-partitions-per-word").getChildFile ("no partitions per word.ogg");
+    const auto bytes = DamagedAudioFiles::oggDividingByZero();
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    runInChild ([file] { return readLoadAndRestore (file, {}); });
 }
 
 TEST (ClickLayer, FileClicksKeepTheirChannelsRateAndAtMostFourSeconds)

@@ -1,6 +1,8 @@
 #include "processor/PluginProcessor.h"
+#include "support/CodecAudioFiles.h"
 #include "support/DamagedAudioFiles.h"
 #include "support/EngineKick.h"
+#include "support/IsolatedRun.h"
 #include "support/KickSignals.h"
 #include "support/ListChunkFiles.h"
 #include "support/ProcessorRig.h"
@@ -41,6 +43,21 @@ namespace
         kick.sweepSeconds = std::min (0.04f, seconds * 0.3f);
         kick.noiseMs = 2.0f;
         return kick.render (rate);
+    }
+
+    /** The swept kick in any number of channels, each quieter than the one before. */
+    juce::AudioBuffer<float> kickOfChannels (int channels, int numSamples, double rate)
+    {
+        const auto mono = sweptKick (rate, (float) (numSamples / rate), 170.0f, 50.0f, 0.12f);
+        juce::AudioBuffer<float> audio (channels, mono.getNumSamples());
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            audio.copyFrom (ch, 0, mono, 0, 0, mono.getNumSamples());
+            audio.applyGain (ch, 0, mono.getNumSamples(), 0.5f / (float) (ch + 1));
+        }
+
+        return audio;
     }
 
     /** Two different channels from one: the right one quieter, with its own noise burst, so
@@ -766,23 +783,89 @@ TEST_F (KickImport, FuzzedFlacAndOggFilesImportOrAreRefusedUnderEveryChoice)
     }
 }
 
-// Debian's libvorbis 1.3.7 divides by zero on this file while it decodes the first audio packet,
-// which ends the host's process. The plug-in reads Ogg Vorbis with the system's libvorbis, so the
-// file cannot be imported safely until it links one that refuses such a residue.
+// libvorbis 1.3.7 divides by zero on this file while it decodes the first audio packet, which
+// ends the host's process; a libvorbis that refuses such a residue fails every read of it, so no
+// choice can read the file and the kick before stays playable. In a child, so that a library
+// that still divides by zero fails this test alone.
 TEST_F (KickImport, AnOggFileWhoseResidueHasNoPartitionsPerWordLeavesAPlayableKick)
 {
-    GTEST_SKIP() << "Debian's libvorbis 1.3.7 divides by zero on this file";
-
     const auto file = folder.getChildFile ("no partitions per word.ogg");
     const auto bytes = DamagedAudioFiles::oggDividingByZero();
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
-    for (int choice = 0; choice <= 2; ++choice)
+    runInChild ([file]
     {
-        PelloryProcessor p;
-        p.prepareToPlay (44100.0, 512);
-        p.importWithChoice (file, choice);
-        EXPECT_TRUE (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p)))) << "choice " << choice;
+        Checks checks;
+
+        for (int choice = 0; choice <= 2; ++choice)
+        {
+            const auto label = "choice " + juce::String (choice);
+            PelloryProcessor p;
+            p.prepareToPlay (44100.0, 512);
+            checks.expectEqual (p.importWithChoice (file, choice), juce::String ("Cannot read this file"), label);
+            checks.expect (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p))), label + ": the kick plays non-finite");
+        }
+
+        return checks.failures;
+    });
+}
+
+// Chains of Ogg Vorbis streams whose links differ in rate or channels, and FLAC files cut short,
+// without a length or in an Ogg container: every choice imports the audio that decodes in the
+// first link's format, or says it cannot read the file, and leaves a kick that plays finite. The
+// chains whose second link has fewer channels crashed the framework's reader: they run in a child.
+TEST_F (KickImport, OggChainsAndDamagedFlacFilesImportTheAudioThatDecodesOrAreRefusedUnderEveryChoice)
+{
+    for (const auto& fault : CodecAudioFiles::all (kickOfChannels))
+    {
+        SCOPED_TRACE (fault.fileName);
+        const auto file = folder.getChildFile (fault.fileName);
+        ASSERT_TRUE (file.replaceWithData (fault.bytes.getData(), fault.bytes.getSize()));
+        std::shared_ptr<const ClickSample> expected;
+
+        if (! fault.readsAs.isEmpty())
+        {
+            const auto readsAs = folder.getChildFile (juce::String ("reads as ") + fault.fileName);
+            ASSERT_TRUE (readsAs.replaceWithData (fault.readsAs.getData(), fault.readsAs.getSize()));
+            expected = read (readsAs);
+        }
+
+        const auto importEach = [file, expected]
+        {
+            Checks checks;
+
+            for (int choice = 0; choice <= 2; ++choice)
+            {
+                const auto label = "choice " + juce::String (choice);
+                PelloryProcessor p;
+                p.prepareToPlay (44100.0, 512);
+                const auto said = p.importWithChoice (file, choice);
+                checks.expectEqual (said, juce::String (expected != nullptr ? "" : "Cannot read this file"), label);
+
+                if (expected != nullptr && said.isEmpty())
+                {
+                    const auto source = p.sourceSample.load();
+                    bool same = source != nullptr && source->sampleRate == expected->sampleRate
+                             && source->buffer.getNumChannels() == expected->buffer.getNumChannels()
+                             && source->buffer.getNumSamples() == expected->buffer.getNumSamples();
+
+                    for (int ch = 0; same && ch < expected->buffer.getNumChannels(); ++ch)
+                        same = std::memcmp (source->buffer.getReadPointer (ch), expected->buffer.getReadPointer (ch),
+                                            (size_t) expected->buffer.getNumSamples() * sizeof (float)) == 0;
+
+                    checks.expect (same, label + ": the imported kick is not what the file reads as");
+                }
+
+                checks.expect (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p))), label + ": the kick plays non-finite");
+            }
+
+            return checks.failures;
+        };
+
+        if (fault.crashed)
+            runInChild (importEach);
+        else
+            EXPECT_EQ (importEach(), "");
     }
 }
 

@@ -8,31 +8,43 @@
 #include <cstdlib>
 #include <functional>
 
-/** Runs `scenario` in a fresh copy of this test process, with HOME set to `home` and
-    XDG_RUNTIME_DIR set to `runtimeDir` (unset when empty), so that the process-wide
-    choice of the preset folder starts anew. The scenario returns its failures, one
-    per line; the child prints them and exits with 1 when there are any.
+/** Runs `scenario` in a fresh copy of this test process, so that a crash in it fails the
+    test and ends nothing else. The copy runs the test again from its start, up to this call.
+    The scenario returns its failures, one per line; the child prints them and exits with 1
+    when there are any.
 */
-inline void runIsolated (const juce::File& home, const juce::String& runtimeDir,
-                         const std::function<juce::String()>& scenario)
+inline void runInChild (const std::function<juce::String()>& scenario)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     EXPECT_EXIT (
         {
-            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-            if (runtimeDir.isEmpty())
-                ::unsetenv ("XDG_RUNTIME_DIR");
-            else
-                ::setenv ("XDG_RUNTIME_DIR", runtimeDir.toRawUTF8(), 1);
-
             const auto failures = scenario();
             std::fputs (failures.toRawUTF8(), stderr);
             std::fflush (stderr);
             std::_Exit (failures.isEmpty() ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
+}
+
+/** Runs `scenario` as runInChild does, with HOME set to `home` and XDG_RUNTIME_DIR set to
+    `runtimeDir` (unset when empty), so that the process-wide choice of the preset folder
+    starts anew.
+*/
+inline void runIsolated (const juce::File& home, const juce::String& runtimeDir,
+                         const std::function<juce::String()>& scenario)
+{
+    runInChild ([&]
+    {
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        if (runtimeDir.isEmpty())
+            ::unsetenv ("XDG_RUNTIME_DIR");
+        else
+            ::setenv ("XDG_RUNTIME_DIR", runtimeDir.toRawUTF8(), 1);
+
+        return scenario();
+    });
 }
 
 /** Collects failure lines for runIsolated. */

@@ -1,0 +1,166 @@
+#include "processor/LibFlacAudioFormat.h"
+#include "processor/ClickLayer.h"
+#include "processor/DecodedAudioReader.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <climits>
+#include <memory>
+
+namespace
+{
+    const char* const flacFormatName = "FLAC file";
+
+    using Reader = DecodedAudioReader<int>;
+
+    struct DecoderDeleter
+    {
+        void operator() (FLAC__StreamDecoder* d) const noexcept { FLAC__stream_decoder_delete (d); }
+    };
+
+    /** What the decoder's callbacks gather. */
+    struct Decoding
+    {
+        explicit Decoding (juce::InputStream& in) : input (in) {}
+
+        juce::InputStream& input;
+        bool hasStreamInfo = false;
+        bool ended = false; ///< an error, a frame of another format or the cap: no more audio
+        unsigned int rate = 0, channels = 0, bits = 0;
+        int maxFrames = 0, numFrames = 0;
+        Reader::Channels audio;
+
+        void takeStreamInfo (const FLAC__StreamMetadata_StreamInfo& info)
+        {
+            if (hasStreamInfo || ended)
+                return;
+
+            hasStreamInfo = true;
+            rate = info.sample_rate;
+            channels = info.channels;
+            bits = info.bits_per_sample;
+
+            if (rate == 0 || channels == 0 || bits == 0 || bits > 32)
+            {
+                ended = true;
+                return;
+            }
+
+            maxFrames = (int) juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
+                                          (juce::int64) (LibFlacAudioFormat::maxSeconds * (double) rate));
+            audio.resize (juce::jmin (channels, 2u));
+        }
+
+        bool takeFrame (const FLAC__FrameHeader& header, const FLAC__int32* const buffer[])
+        {
+            if (! hasStreamInfo || ended || header.sample_rate != rate || header.channels != channels
+                || header.bits_per_sample != bits)
+            {
+                ended = true;
+                return false;
+            }
+
+            const auto frames = (int) juce::jmin ((juce::int64) header.blocksize, (juce::int64) (maxFrames - numFrames));
+            const auto shift = 32 - bits;
+
+            // The framework's FLAC reader hands out each sample shifted into the top bits.
+            for (size_t ch = 0; ch < audio.size(); ++ch)
+                for (int i = 0; i < frames; ++i)
+                    audio[ch].push_back ((int) ((juce::uint32) buffer[ch][i] << shift));
+
+            numFrames += frames;
+            ended = numFrames >= maxFrames;
+            return ! ended;
+        }
+    };
+
+    FLAC__StreamDecoderReadStatus readFrom (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+    {
+        auto& input = static_cast<Decoding*> (data)->input;
+        const auto numRead = *bytes > 0 ? input.read (buffer, (int) juce::jmin (*bytes, (size_t) INT_MAX)) : 0;
+
+        if (numRead <= 0)
+        {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        }
+
+        *bytes = (size_t) numRead;
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+
+    FLAC__bool isAtEnd (const FLAC__StreamDecoder*, void* data)
+    {
+        return static_cast<Decoding*> (data)->input.isExhausted();
+    }
+
+    FLAC__StreamDecoderWriteStatus takeFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                              const FLAC__int32* const buffer[], void* data)
+    {
+        return static_cast<Decoding*> (data)->takeFrame (frame->header, buffer)
+                   ? FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE
+                   : FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+
+    void takeMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* data)
+    {
+        if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO)
+            static_cast<Decoding*> (data)->takeStreamInfo (metadata->data.stream_info);
+    }
+
+    void takeError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+    {
+        static_cast<Decoding*> (data)->ended = true;
+    }
+
+    /** Decodes the stream from its start until its audio ends. False when no frame decodes. */
+    bool decode (Decoding& decoding)
+    {
+        const std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder (FLAC__stream_decoder_new());
+
+        if (decoder == nullptr
+            || FLAC__stream_decoder_init_stream (decoder.get(), readFrom, nullptr, nullptr, nullptr, isAtEnd,
+                                                 takeFrame, takeMetadata, takeError, &decoding)
+                   != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+            return false;
+
+        // Each step reads one metadata block or one frame, or meets the end of the input.
+        while (! decoding.ended && FLAC__stream_decoder_process_single (decoder.get()))
+        {
+            const auto state = FLAC__stream_decoder_get_state (decoder.get());
+
+            if (state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED)
+                break;
+        }
+
+        return decoding.numFrames > 0;
+    }
+}
+
+LibFlacAudioFormat::LibFlacAudioFormat()
+    : ReadOnlyAudioFormat (flacFormatName, ".flac")
+{
+}
+
+juce::Array<int> LibFlacAudioFormat::getPossibleSampleRates()
+{
+    return { 8000, 11025, 12000, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000 };
+}
+
+juce::AudioFormatReader* LibFlacAudioFormat::createReaderFor (juce::InputStream* sourceStream,
+                                                              bool deleteStreamIfOpeningFails)
+{
+    if (sourceStream != nullptr)
+    {
+        Decoding decoding (*sourceStream);
+
+        if (decode (decoding))
+            return new Reader (sourceStream, flacFormatName, std::move (decoding.audio), (double) decoding.rate,
+                               decoding.channels, decoding.bits);
+    }
+
+    if (deleteStreamIfOpeningFails)
+        delete sourceStream;
+
+    return nullptr;
+}

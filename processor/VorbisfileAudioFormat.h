@@ -1,0 +1,34 @@
+#pragma once
+
+#include "processor/ReadOnlyAudioFormat.h"
+
+/** Reads Ogg Vorbis files through the system's libvorbisfile.
+
+    A reader decodes the stream when it is created, up to maxSeconds at the rate of the stream's
+    first link and never more than ClickLayer::maxFileSamples frames, and keeps the first two
+    channels' samples as the 32-bit floats libvorbisfile gives; what follows is never decoded.
+    A chain of streams reads on while its links share the first one's rate and channel count;
+    at the first link of another rate or channel count the audio ends, keeping what came before,
+    and so it does at the first read that fails (a hole or damage in the stream). A stream from
+    which no audio decodes is refused. The reader reports the file's channel count. There is no
+    writer.
+*/
+class VorbisfileAudioFormat : public ReadOnlyAudioFormat
+{
+public:
+    /** The most audio a reader decodes, at the first link's rate. */
+    static constexpr double maxSeconds = 4.0;
+
+    VorbisfileAudioFormat();
+
+    juce::Array<int> getPossibleSampleRates() override;
+    bool isCompressed() override { return true; }
+
+    /** A reader for the stream, or nullptr (the stream then deleted only when asked) when
+        libvorbisfile cannot open it or no audio decodes from it. */
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream,
+                                              bool deleteStreamIfOpeningFails) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorbisfileAudioFormat)
+};

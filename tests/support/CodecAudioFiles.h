@@ -1,0 +1,143 @@
+#pragma once
+
+#include "support/DamagedAudioFiles.h"
+#include "support/RecordedAudioFiles.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** FLAC and Ogg Vorbis files written by the framework's own writers, and the ones made from
+    them that its readers got wrong: chains of Ogg Vorbis streams whose links differ, FLAC files
+    cut short or without a length, and an Ogg FLAC stream behind a .flac name. */
+namespace CodecAudioFiles
+{
+    /** The bytes of a file the framework's writer makes of the audio, or an empty block. */
+    inline juce::MemoryBlock write (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate,
+                                    int bits, int quality)
+    {
+        juce::MemoryBlock bytes;
+        {
+            auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+                stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, quality));
+
+            if (writer == nullptr)
+                return {};
+
+            juce::ignoreUnused (stream.release());
+
+            if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+                return {};
+        }
+        return bytes;
+    }
+
+    /** An Ogg Vorbis stream of the audio, at the writer's quality index (0 to 10). */
+    inline juce::MemoryBlock ogg (const juce::AudioBuffer<float>& audio, double rate, int quality = 6)
+    {
+        juce::OggVorbisAudioFormat format;
+        return write (format, audio, rate, 32, quality);
+    }
+
+    /** A FLAC file of the audio, of 16 or 24 bits, at the writer's compression level (0 to 8). */
+    inline juce::MemoryBlock flac (const juce::AudioBuffer<float>& audio, double rate, int bits = 24, int level = 5)
+    {
+        juce::FlacAudioFormat format;
+        return write (format, audio, rate, bits, level);
+    }
+
+    /** Two Ogg streams one after the other: a chain of two links. */
+    inline juce::MemoryBlock chain (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
+    {
+        juce::MemoryBlock bytes (first);
+        bytes.append (second.getData(), second.getSize());
+        return bytes;
+    }
+
+    /** The FLAC file with a total of no samples in its STREAMINFO block, as an encoder that
+        writes to a pipe leaves it: the field is 36 bits from the low half of byte 21 on. */
+    inline juce::MemoryBlock withoutLength (juce::MemoryBlock bytes)
+    {
+        jassert (bytes.getSize() > 26 && bytes[0] == 'f' && bytes[4] == 0);
+        bytes[21] = (char) (bytes[21] & 0xf0);
+
+        for (size_t i = 22; i < 26; ++i)
+            bytes[i] = 0;
+
+        return bytes;
+    }
+
+    /** A 750-byte Ogg FLAC stream: 0.1 s of a 440 Hz tone at half scale, mono, 8000 Hz, 16 bits,
+        written by flac 1.4.2 (--ogg --no-padding). */
+    inline juce::MemoryBlock oggFlac()
+    {
+        return DamagedAudioFiles::fromBase64 (
+            "T2dnUwACAAAAAAAAAADWesFDAAAAAGWu7L8BM39GTEFDAQAAAmZMYUMAAAAiEAAQAAACBwACBwH0APAAAAMgVEK3ZEA7OwTMQkWW"
+            "G1QjfE9nZ1MAAAAAAAAAAAAA1nrBQwEAAACWc2vDASwEAAAoIAAAAHJlZmVyZW5jZSBsaWJGTEFDIDEuNC4yIDIwMjIxMDIyAAAA"
+            "AE9nZ1MAAAAAAAAAAAAA1nrBQwIAAAB12qNaARaDAAASAAAAAAAAAAAAAAAAAAAAAAMgT2dnUwAEIAMAAAAAAADWesFDAwAAAGHe"
+            "XDED//8J//h0CAADH/dKAlQVTyj+NvE+/j8atKiGifCQjg23cojAADICuF4bxeE04G0lElmYUb78v3olKJCtU6V2tloY61utRtQ7"
+            "EGxAlQYEWGRRXWfMEQIYakuOU9K+yCGEGIRJ+dyu8RGIGMIhMiu6ivFiCCCGIYkrqU6v4zECCGIRF56UVbKIYhCDEbRXc5SyIhhj"
+            "GEN2U78cufGIYIIhiVVcpT0umIYIYgmy07lP7MQYRAhtKqiuersQgwhDG9xyK5VtzCCEEM2zq5Rf/iEGYQNMznpQtesyDDGIQmlP"
+            "R+fqSmCEMYzSupTq6siGDEEMmqqU6utEoxDEMNGQ685SzVhmCGMbXHKUqr2xhDCDNN4OK9OTiZhDCDIiKp+KW2swxARsRK7l4X2Q"
+            "wxCBCJofk4/V6ZGCCEGTfOcp1/xCDMMYkmFUqnfZmGIIEQtqpTq6qiMIMwZE15TlXr2EIIYg0yOVyu/5kEJgRDMSudVKPtWIEMII"
+            "mzrxXd4iCCECEImrnKp+ViGEIEMaxnKdS+9hDMGMRN+ornvqDIYQIyE7qR+OtvGMIQQ2TUdXcq7MwggQiZOpyu70kIMMQgxaPCjr"
+            "yqzQIEIxhP+UtFeJSDGEYxo/dRVFS5hGmTJEyRCgSYFGBVjUaFPJNwS9VnVbrVZlWTDq1s/T6tKLw3louno/iYNo6BbDQDqAUFB4");
+    }
+
+    /** Makes test audio of a number of channels and samples at a rate. */
+    using MakeAudio = std::function<juce::AudioBuffer<float> (int channels, int samples, double rate)>;
+
+    /** A file that the framework's readers got wrong (or one that must read whole), and what
+        the plug-in reads of it. */
+    struct Fault
+    {
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        /** A file whose whole audio this one reads as, under a name of the same extension;
+            empty when this one is refused. */
+        juce::MemoryBlock readsAs;
+        /** True when the framework's reader crashed the process on it. */
+        bool crashed = false;
+    };
+
+    /** Each such file once, made of the audio the function makes: chains whose second link has
+        fewer channels (which crashed the framework's reader), chains whose links differ in rate
+        or channels (which it played at the first link's format), FLAC files that it padded with
+        silence up to their STREAMINFO length or read as silence where they hold no frame, and
+        a FLAC file whose STREAMINFO gives no length.
+    */
+    inline std::vector<Fault> all (const MakeAudio& make)
+    {
+        const auto link = [&make] (int channels, double rate) { return ogg (make (channels, (int) (rate / 2), rate), rate); };
+
+        const auto stereo48 = link (2, 48000.0), mono48 = link (1, 48000.0), five48 = link (5, 48000.0);
+        const auto stereo44 = link (2, 44100.0), mono44 = link (1, 44100.0);
+
+        // Whole frames of 4096 samples: the first ten of a FLAC file hold the same bytes as a
+        // file of those samples alone, so cutting the longer file 100 bytes past them leaves
+        // just those ten whole.
+        const double rate = 48000.0;
+        const auto audio = make (2, 2 * (int) rate, rate);
+        juce::AudioBuffer<float> tenFrames (2, 10 * 4096);
+        for (int ch = 0; ch < 2; ++ch)
+            tenFrames.copyFrom (ch, 0, audio, ch, 0, tenFrames.getNumSamples());
+
+        const auto whole = flac (audio, rate);
+        const auto firstTen = flac (tenFrames, rate);
+
+        return {
+            { "stereo, then mono.ogg",                chain (stereo48, mono48), stereo48, true },
+            { "five channels, then two.ogg",          chain (five48, stereo48), five48,   true },
+            { "five channels, then one.ogg",          chain (five48, mono48),   five48,   true },
+            { "44.1 kHz, then 48 kHz.ogg",            chain (stereo44, stereo48), stereo44 },
+            { "mono, then stereo.ogg",                chain (mono44, stereo44), mono44 },
+            { "cut inside its eleventh frame.flac",   RecordedAudioFiles::cut (whole, firstTen.getSize() + 100), firstTen },
+            { "cut before its first frame.flac",      RecordedAudioFiles::cut (whole, 200), {} },
+            { "Ogg FLAC stream.flac",                 oggFlac(), {} },
+            { "no length, written to a pipe.flac",    withoutLength (whole), whole },
+        };
+    }
+}
