@@ -68,7 +68,7 @@ namespace
         {
             return opened == other.opened && format == other.format && codes == other.codes
                 && samples.getSize() == other.samples.getSize()
-                && std::memcmp (samples.getData(), other.samples.getData(), samples.getSize()) == 0;
+                && (samples.isEmpty() || std::memcmp (samples.getData(), other.samples.getData(), samples.getSize()) == 0);
         }
     };
 
