@@ -2,8 +2,8 @@
 #   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOLVANE_FUZZ=ON
 # Everything is then compiled with AddressSanitizer, UndefinedBehaviorSanitizer and fuzzer
 # coverage; scripts/fuzz builds and runs the targets, after building the plug-in's libsndfile and
-# static libFLAC, libogg and libvorbis the same way for them (-DTOLVANE_SNDFILE_DIR and
-# -DTOLVANE_FUZZ_CODECS_DIR, see CMakeLists.txt).
+# codec libraries from the same sources and patches with the same sanitizers and coverage for them
+# (-DTOLVANE_SNDFILE_DIR and -DTOLVANE_CODECS_DIR, see CMakeLists.txt).
 option(TOLVANE_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
 
 if(TOLVANE_FUZZ)

@@ -1,5 +1,7 @@
-// The bundle reads WAV and AIFF files with a libsndfile of its own, linked in and hidden: a host
-// that has loaded another libsndfile can neither take the plug-in's calls nor hand it its copy.
+// The bundle reads WAV and AIFF files with a libsndfile of its own, and FLAC, Ogg Vorbis and MP3
+// files with its own libFLAC, libvorbis, libvorbisfile, libvorbisenc, libogg and libmpg123, all
+// linked in and hidden: a host that has loaded other copies of them can neither take the plug-in's
+// calls nor hand it its copies.
 
 #include "HostSupport.h"
 #include "../support/ListChunkFiles.h"
@@ -47,21 +49,43 @@ namespace
     constexpr const char* systemLibsndfile = "libsndfile.so.1";
 }
 
-TEST (HostLibsndfile, TheBundleNeitherNeedsNorShowsAnyLibsndfile)
+TEST (HostCodecLibraries, TheBundleNeitherNeedsNorShowsAnyOfTheLibrariesItReadsAudioWith)
 {
+    struct Library
+    {
+        const char* file;
+        std::initializer_list<const char*> symbolPrefixes;
+    };
+
+    // libmpg123's internal functions, its x86-64 assembly among them, carry INT123_.
+    const Library libraries[] {
+        { "libsndfile", { "sf_" } },
+        { "libFLAC", { "FLAC__" } },
+        { "libvorbis.", { "vorbis_" } },
+        { "libvorbisfile", { "ov_" } },
+        { "libvorbisenc", { "vorbis_encode_" } },
+        { "libogg", { "ogg_", "oggpack_" } },
+        { "libmpg123", { "mpg123_", "INT123_" } },
+    };
+
     const auto so = sharedObject();
     ASSERT_TRUE (so.existsAsFile()) << so.getFullPathName();
 
     const auto dynamicSection = outputOf ({ "readelf", "-d", so.getFullPathName() });
     ASSERT_TRUE (dynamicSection.contains ("(NEEDED)")) << dynamicSection;
-    EXPECT_FALSE (dynamicSection.contains ("libsndfile")) << dynamicSection;
 
-    // Neither imported nor exported: no sf_ symbol in the dynamic symbol table.
+    // Neither imported nor exported: none of their symbols in the dynamic symbol table.
     const auto symbols = juce::StringArray::fromLines (outputOf ({ "nm", "-D", so.getFullPathName() }));
     ASSERT_GT (symbols.size(), 10);
 
-    for (const auto& line : symbols)
-        EXPECT_FALSE (line.fromLastOccurrenceOf (" ", false, false).startsWith ("sf_")) << line;
+    for (const auto& library : libraries)
+    {
+        EXPECT_FALSE (dynamicSection.contains (library.file)) << library.file << " is needed:\n" << dynamicSection;
+
+        for (const auto& line : symbols)
+            for (const auto* prefix : library.symbolPrefixes)
+                EXPECT_FALSE (line.fromLastOccurrenceOf (" ", false, false).startsWith (prefix)) << library.file << ": " << line;
+    }
 }
 
 TEST (HostLibsndfile, AStateNamingAFileThatHangsTheSystemsLibsndfileRestoresAtOnceBesideIt)

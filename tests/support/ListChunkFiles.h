@@ -283,7 +283,11 @@ namespace ListChunkFiles
     {
         constexpr auto c = Container::rf64;
         juce::MemoryBlock audio ((size_t) audioBytes);
-        audio.fillWith (0x33);
+
+        // An empty block has no data for JUCE's fillWith to hand memset.
+        if (audioBytes > 0)
+            audio.fillWith (0x33);
+
         return wav (c, { format (c), Chunk { "data", audio, {} }, list (c, "INFO", { Entry { "ZZZZ", 0xfffffff8u, {} } }) },
                     tableLength);
     }

@@ -1,0 +1,584 @@
+// The plug-in's own libvorbis (with libvorbisfile and libogg), libFLAC and libmpg123: Debian's
+// sources built static with Debian's flags, libvorbis with its abort path mended. They decode every
+// file exactly as Debian's shared libraries do, and refuse the Ogg Vorbis file on which Debian's
+// libvorbis divides by zero.
+
+#include "support/DamagedAudioFiles.h"
+#include "support/LameMp3Files.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <FLAC/stream_decoder.h>
+#include <FLAC/stream_encoder.h>
+#include <mpg123.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    //==============================================================================
+    /** Debian's shared library, loaded beside the plug-in's static copy without taking its place
+        or lending it its symbols; empty where it is not installed. */
+    void* openSystemLibrary (const char* soname)
+    {
+        // The sanitizers' runtimes refuse RTLD_DEEPBIND; the copies in this executable are hidden
+        // from the dynamic symbol table there too, so Debian's libraries still bind to their own.
+       #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+        return ::dlopen (soname, RTLD_NOW | RTLD_LOCAL);
+       #else
+        return ::dlopen (soname, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+       #endif
+    }
+
+    /** The function of that name as the handle's library sees it, when it lives in the shared
+        library `from` (libvorbisfile's own functions in libvorbisfile, those of libvorbis it calls
+        in libvorbis): not our static copy. */
+    template <typename Function>
+    void resolve (Function& function, void* handle, const char* name, const char* from, std::string& problems)
+    {
+        function = reinterpret_cast<Function> (::dlsym (handle, name));
+        Dl_info info {};
+
+        if (function == nullptr)
+            problems += std::string (name) + " not found; ";
+        else if (::dladdr (reinterpret_cast<void*> (function), &info) == 0 || info.dli_fname == nullptr
+                 || std::strstr (info.dli_fname, from) == nullptr)
+            problems += std::string (name) + " lives in " + (info.dli_fname != nullptr ? info.dli_fname : "nothing") + "; ";
+    }
+
+    //==============================================================================
+    /** What a library makes of a file: refused or not, its format, the codes its reads returned
+        (errors and format changes) and the bytes of every sample it decoded. */
+    struct Decoded
+    {
+        bool opened = false;
+        std::vector<juce::int64> format;
+        std::vector<juce::int64> codes;
+        juce::MemoryBlock samples;
+
+        bool operator== (const Decoded& other) const
+        {
+            return opened == other.opened && format == other.format && codes == other.codes
+                && samples.getSize() == other.samples.getSize()
+                && (samples.isEmpty() || std::memcmp (samples.getData(), other.samples.getData(), samples.getSize()) == 0);
+        }
+    };
+
+    std::ostream& operator<< (std::ostream& s, const Decoded& d)
+    {
+        s << (d.opened ? "opened" : "refused") << ", format";
+
+        for (auto f : d.format)
+            s << ' ' << f;
+
+        s << ", " << d.codes.size() << " codes, " << d.samples.getSize() << " bytes of samples";
+        return s;
+    }
+
+    /** A file in memory, read by any of the libraries' callbacks. */
+    struct MemoryFile
+    {
+        const juce::MemoryBlock& bytes;
+        size_t position = 0;
+
+        size_t read (void* destination, size_t count)
+        {
+            const auto got = juce::jmin (count, bytes.getSize() - position);
+            std::memcpy (destination, static_cast<const char*> (bytes.getData()) + position, got);
+            position += got;
+            return got;
+        }
+
+        bool seek (juce::int64 offset, int whence)
+        {
+            const auto origin = whence == SEEK_CUR ? (juce::int64) position : whence == SEEK_END ? (juce::int64) bytes.getSize() : 0;
+
+            if (origin + offset < 0 || origin + offset > (juce::int64) bytes.getSize())
+                return false;
+
+            position = (size_t) (origin + offset);
+            return true;
+        }
+    };
+
+    //==============================================================================
+    /** libvorbisfile's calls, from the plug-in's copy or from Debian's. */
+    struct Vorbisfile
+    {
+        decltype (&ov_open_callbacks) open = ov_open_callbacks;
+        decltype (&ov_info) info = ov_info;
+        decltype (&ov_pcm_total) total = ov_pcm_total;
+        decltype (&ov_read_float) readFloat = ov_read_float;
+        decltype (&ov_clear) clear = ov_clear;
+    };
+
+    std::optional<Vorbisfile> systemVorbisfile (std::string& problems)
+    {
+        auto* handle = openSystemLibrary ("libvorbisfile.so.3");
+
+        if (handle == nullptr)
+            return {};
+
+        Vorbisfile v;
+        resolve (v.open, handle, "ov_open_callbacks", "libvorbisfile.so", problems);
+        resolve (v.info, handle, "ov_info", "libvorbisfile.so", problems);
+        resolve (v.total, handle, "ov_pcm_total", "libvorbisfile.so", problems);
+        resolve (v.readFloat, handle, "ov_read_float", "libvorbisfile.so", problems);
+        resolve (v.clear, handle, "ov_clear", "libvorbisfile.so", problems);
+
+        // What libvorbisfile calls in turn is Debian's libvorbis over Debian's libogg.
+        int (*synthesis) (vorbis_block*, ogg_packet*) = nullptr;
+        int (*syncInit) (ogg_sync_state*) = nullptr;
+        resolve (synthesis, handle, "vorbis_synthesis", "libvorbis.so", problems);
+        resolve (syncInit, handle, "ogg_sync_init", "libogg.so", problems);
+        return v;
+    }
+
+    Decoded decode (const Vorbisfile& library, const juce::MemoryBlock& bytes)
+    {
+        MemoryFile file { bytes };
+        ov_callbacks callbacks {
+            [] (void* d, size_t size, size_t count, void* f) { return static_cast<MemoryFile*> (f)->read (d, size * count) / juce::jmax ((size_t) 1, size); },
+            [] (void* f, ogg_int64_t offset, int whence) { return static_cast<MemoryFile*> (f)->seek (offset, whence) ? 0 : -1; },
+            nullptr,
+            [] (void* f) { return (long) static_cast<MemoryFile*> (f)->position; }
+        };
+
+        Decoded decoded;
+        OggVorbis_File vf;
+
+        if (library.open (&file, &vf, nullptr, 0, callbacks) != 0)
+            return decoded;
+
+        decoded.opened = true;
+        const auto* info = library.info (&vf, -1);
+        decoded.format = { info->channels, info->rate, library.total (&vf, -1) };
+        juce::MemoryOutputStream samples (decoded.samples, false);
+
+        for (int errorsInARow = 0; errorsInARow < 16 && samples.getDataSize() < (64 << 20);)
+        {
+            float** pcm = nullptr;
+            int section = 0;
+            const auto got = library.readFloat (&vf, &pcm, 4096, &section);
+
+            if (got == 0)
+                break;
+
+            if (got < 0)
+            {
+                decoded.codes.push_back (got);
+                ++errorsInARow;
+                continue;
+            }
+
+            errorsInARow = 0;
+            decoded.codes.push_back (section);
+
+            for (int c = 0; c < library.info (&vf, section)->channels; ++c)
+                samples.write (pcm[c], (size_t) got * sizeof (float));
+        }
+
+        samples.flush();
+        library.clear (&vf);
+        return decoded;
+    }
+
+    //==============================================================================
+    /** libFLAC's decoder calls, from the plug-in's copy or from Debian's. */
+    struct Flac
+    {
+        decltype (&FLAC__stream_decoder_new) create = FLAC__stream_decoder_new;
+        decltype (&FLAC__stream_decoder_init_stream) init = FLAC__stream_decoder_init_stream;
+        decltype (&FLAC__stream_decoder_process_until_end_of_stream) process = FLAC__stream_decoder_process_until_end_of_stream;
+        decltype (&FLAC__stream_decoder_get_state) state = FLAC__stream_decoder_get_state;
+        decltype (&FLAC__stream_decoder_finish) finish = FLAC__stream_decoder_finish;
+        decltype (&FLAC__stream_decoder_delete) destroy = FLAC__stream_decoder_delete;
+    };
+
+    std::optional<Flac> systemFlac (std::string& problems)
+    {
+        auto* handle = openSystemLibrary ("libFLAC.so.12");
+
+        if (handle == nullptr)
+            return {};
+
+        Flac f;
+        resolve (f.create, handle, "FLAC__stream_decoder_new", "libFLAC.so", problems);
+        resolve (f.init, handle, "FLAC__stream_decoder_init_stream", "libFLAC.so", problems);
+        resolve (f.process, handle, "FLAC__stream_decoder_process_until_end_of_stream", "libFLAC.so", problems);
+        resolve (f.state, handle, "FLAC__stream_decoder_get_state", "libFLAC.so", problems);
+        resolve (f.finish, handle, "FLAC__stream_decoder_finish", "libFLAC.so", problems);
+        resolve (f.destroy, handle, "FLAC__stream_decoder_delete", "libFLAC.so", problems);
+        return f;
+    }
+
+    struct FlacClient
+    {
+        MemoryFile file;
+        Decoded& decoded;
+        juce::MemoryOutputStream samples { decoded.samples, false };
+    };
+
+    Decoded decode (const Flac& library, const juce::MemoryBlock& bytes)
+    {
+        Decoded decoded;
+        FlacClient client { { bytes }, decoded };
+        auto* decoder = library.create();
+
+        const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte* buffer, size_t* count, void* c)
+        {
+            *count = static_cast<FlacClient*> (c)->file.read (buffer, *count);
+            return *count > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        };
+        const auto seek = [] (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* c)
+        {
+            return static_cast<FlacClient*> (c)->file.seek ((juce::int64) offset, SEEK_SET) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                                                                             : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+        };
+        const auto tell = [] (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* c)
+        {
+            *offset = static_cast<FlacClient*> (c)->file.position;
+            return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+        };
+        const auto length = [] (const FLAC__StreamDecoder*, FLAC__uint64* size, void* c)
+        {
+            *size = static_cast<FlacClient*> (c)->file.bytes.getSize();
+            return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+        };
+        const auto eof = [] (const FLAC__StreamDecoder*, void* c) -> FLAC__bool
+        {
+            auto& file = static_cast<FlacClient*> (c)->file;
+            return file.position >= file.bytes.getSize();
+        };
+        const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* c)
+        {
+            auto& client = *static_cast<FlacClient*> (c);
+            client.decoded.codes.push_back (frame->header.blocksize);
+
+            for (unsigned ch = 0; ch < frame->header.channels; ++ch)
+                client.samples.write (buffer[ch], frame->header.blocksize * sizeof (FLAC__int32));
+
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        };
+        const auto metadata = [] (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* c)
+        {
+            if (m->type == FLAC__METADATA_TYPE_STREAMINFO)
+            {
+                const auto& info = m->data.stream_info;
+                static_cast<FlacClient*> (c)->decoded.format = { info.sample_rate, info.channels, info.bits_per_sample,
+                                                                 (juce::int64) info.total_samples };
+            }
+        };
+        const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* c)
+        {
+            static_cast<FlacClient*> (c)->decoded.codes.push_back (-1 - (juce::int64) status);
+        };
+
+        if (library.init (decoder, read, seek, tell, length, eof, write, metadata, error, &client) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        {
+            decoded.opened = library.process (decoder);
+            decoded.codes.push_back (-100 - (juce::int64) library.state (decoder));
+            library.finish (decoder);
+        }
+
+        library.destroy (decoder);
+        client.samples.flush();
+        return decoded;
+    }
+
+    //==============================================================================
+    /** libmpg123's calls, from the plug-in's copy or from Debian's. */
+    struct Mpg123
+    {
+        decltype (&mpg123_init) init = mpg123_init;
+        decltype (&mpg123_new) create = mpg123_new;
+        decltype (&mpg123_delete) destroy = mpg123_delete;
+        decltype (&mpg123_param) param = mpg123_param;
+        decltype (&mpg123_format_none) formatNone = mpg123_format_none;
+        decltype (&mpg123_rates) rates = mpg123_rates;
+        decltype (&mpg123_format) format = mpg123_format;
+        decltype (&mpg123_open_feed) openFeed = mpg123_open_feed;
+        decltype (&mpg123_feed) feed = mpg123_feed;
+        decltype (&mpg123_read) read = mpg123_read;
+        decltype (&mpg123_getformat) getFormat = mpg123_getformat;
+        decltype (&mpg123_current_decoder) decoder = mpg123_current_decoder;
+    };
+
+    std::optional<Mpg123> systemMpg123 (std::string& problems)
+    {
+        auto* handle = openSystemLibrary ("libmpg123.so.0");
+
+        if (handle == nullptr)
+            return {};
+
+        Mpg123 m;
+        resolve (m.init, handle, "mpg123_init", "libmpg123.so", problems);
+        resolve (m.create, handle, "mpg123_new", "libmpg123.so", problems);
+        resolve (m.destroy, handle, "mpg123_delete", "libmpg123.so", problems);
+        resolve (m.param, handle, "mpg123_param", "libmpg123.so", problems);
+        resolve (m.formatNone, handle, "mpg123_format_none", "libmpg123.so", problems);
+        resolve (m.rates, handle, "mpg123_rates", "libmpg123.so", problems);
+        resolve (m.format, handle, "mpg123_format", "libmpg123.so", problems);
+        resolve (m.openFeed, handle, "mpg123_open_feed", "libmpg123.so", problems);
+        resolve (m.feed, handle, "mpg123_feed", "libmpg123.so", problems);
+        resolve (m.read, handle, "mpg123_read", "libmpg123.so", problems);
+        resolve (m.getFormat, handle, "mpg123_getformat", "libmpg123.so", problems);
+        resolve (m.decoder, handle, "mpg123_current_decoder", "libmpg123.so", problems);
+        return m;
+    }
+
+    /** Decodes to 32-bit float at the file's own rate, as processor/Mpg123AudioFormat asks. */
+    Decoded decode (const Mpg123& library, const juce::MemoryBlock& bytes)
+    {
+        Decoded decoded;
+        library.init();
+        int error = 0;
+        auto* h = library.create (nullptr, &error);
+
+        if (h == nullptr)
+            return decoded;
+
+        library.param (h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        library.formatNone (h);
+        const long* rates = nullptr;
+        size_t numRates = 0;
+        library.rates (&rates, &numRates);
+
+        for (size_t i = 0; i < numRates; ++i)
+            library.format (h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+
+        if (library.openFeed (h) == MPG123_OK && library.feed (h, static_cast<const unsigned char*> (bytes.getData()), bytes.getSize()) == MPG123_OK)
+        {
+            juce::MemoryOutputStream samples (decoded.samples, false);
+            std::vector<unsigned char> block (32768);
+
+            for (int reads = 0; reads < 100000; ++reads)
+            {
+                size_t done = 0;
+                const auto result = library.read (h, block.data(), block.size(), &done);
+                samples.write (block.data(), done);
+
+                if (result == MPG123_NEW_FORMAT)
+                {
+                    long rate = 0;
+                    int channels = 0, encoding = 0;
+                    library.getFormat (h, &rate, &channels, &encoding);
+                    decoded.opened = true;
+                    decoded.format.insert (decoded.format.end(), { rate, channels, encoding });
+                    // The same synth must have been chosen: its name is part of the format.
+                    for (const auto* name = library.decoder (h); name != nullptr && *name != 0; ++name)
+                        decoded.format.push_back (*name);
+                }
+                else if (result != MPG123_OK)
+                {
+                    decoded.codes.push_back (result);
+
+                    if (result == MPG123_NEED_MORE || result == MPG123_DONE || result == MPG123_ERR)
+                        break;
+                }
+            }
+
+            samples.flush();
+        }
+
+        library.destroy (h);
+        return decoded;
+    }
+
+    //==============================================================================
+    /** A short kick with noise on top, different on each channel. */
+    juce::AudioBuffer<float> kick (int numChannels, double sampleRate, double seconds)
+    {
+        juce::AudioBuffer<float> audio (numChannels, (int) (sampleRate * seconds));
+        juce::Random random (numChannels * 100003 + (int) sampleRate);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            double phase = 0.0;
+
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const auto t = i / sampleRate;
+                phase += juce::MathConstants<double>::twoPi * (45.0 + 130.0 * std::exp (-t * 25.0)) / sampleRate;
+                const auto body = 0.8 * std::exp (-t * 8.0) * std::sin (phase + c * 0.5);
+                const auto noise = (0.3 * std::exp (-t * 150.0) + 0.01) * (random.nextFloat() * 2.0f - 1.0f);
+                audio.setSample (c, i, (float) (body + noise));
+            }
+        }
+
+        return audio;
+    }
+
+    juce::MemoryBlock write (juce::AudioFormat& format, int numChannels, double sampleRate, int bits, int quality)
+    {
+        juce::MemoryBlock bytes;
+        const auto audio = kick (numChannels, sampleRate, 0.4);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::MemoryOutputStream (bytes, false), sampleRate,
+                                                                                 (unsigned int) numChannels, bits, {}, quality));
+
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            ADD_FAILURE() << format.getFormatName() << " did not write " << numChannels << " channels at " << sampleRate << " Hz, " << bits << " bits";
+
+        writer.reset();
+        return bytes;
+    }
+
+    /** An 8-bit FLAC file, which JUCE's writer does not make, from libFLAC's own encoder. */
+    juce::MemoryBlock writeEightBitFlac (int numChannels, unsigned sampleRate)
+    {
+        juce::MemoryBlock bytes;
+        juce::MemoryOutputStream out (bytes, false);
+        const auto audio = kick (numChannels, sampleRate, 0.4);
+        std::vector<FLAC__int32> interleaved;
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            for (int c = 0; c < numChannels; ++c)
+                interleaved.push_back (juce::jlimit (-128, 127, juce::roundToInt (audio.getSample (c, i) * 127.0f)));
+
+        auto* encoder = FLAC__stream_encoder_new();
+        FLAC__stream_encoder_set_channels (encoder, (unsigned) numChannels);
+        FLAC__stream_encoder_set_bits_per_sample (encoder, 8);
+        FLAC__stream_encoder_set_sample_rate (encoder, sampleRate);
+        FLAC__stream_encoder_set_compression_level (encoder, 5);
+        const auto written = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t count, uint32_t, uint32_t, void* o)
+        {
+            return static_cast<juce::MemoryOutputStream*> (o)->write (buffer, count) ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
+                                                                                       : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+        };
+
+        const auto ok = FLAC__stream_encoder_init_stream (encoder, written, nullptr, nullptr, nullptr, &out) == FLAC__STREAM_ENCODER_INIT_STATUS_OK
+                     && FLAC__stream_encoder_process_interleaved (encoder, interleaved.data(), (unsigned) audio.getNumSamples())
+                     && FLAC__stream_encoder_finish (encoder);
+        EXPECT_TRUE (ok) << "8-bit FLAC, " << numChannels << " channels at " << sampleRate << " Hz: "
+                         << FLAC__stream_encoder_get_resolved_state_string (encoder);
+        FLAC__stream_encoder_delete (encoder);
+        out.flush();
+        return bytes;
+    }
+
+    struct Named
+    {
+        juce::String name;
+        juce::MemoryBlock bytes;
+    };
+
+    /** Every file compared, decoded by Debian's copy and by ours. */
+    template <typename Library>
+    void expectTheSameDecoding (const Library& system, const std::vector<Named>& files)
+    {
+        int decodedByBoth = 0;
+
+        for (const auto& f : files)
+        {
+            const auto theirs = decode (system, f.bytes);
+            const auto ours = decode (Library {}, f.bytes);
+            EXPECT_TRUE (ours == theirs) << f.name << ": ours " << ours << ", Debian's " << theirs;
+            decodedByBoth += theirs.opened && theirs.samples.getSize() > 0 ? 1 : 0;
+        }
+
+        EXPECT_GE (decodedByBoth, (int) files.size() - 2);
+    }
+}
+
+//==============================================================================
+TEST (OwnCodecLibraries, DecodeOggVorbisSampleForSampleAsDebiansLibvorbisfile)
+{
+    std::string problems;
+    const auto system = systemVorbisfile (problems);
+
+    if (! system.has_value())
+        GTEST_SKIP() << "no libvorbisfile.so.3 on this machine to compare with";
+
+    ASSERT_TRUE (problems.empty()) << problems;
+
+    juce::OggVorbisAudioFormat format;
+    std::vector<Named> files;
+
+    // Qualities from 64 to 500 kbit/s (JUCE's indices 0 to 10), mono and stereo, 22050 to 96000 Hz.
+    for (const auto rate : { 22050.0, 44100.0, 48000.0, 96000.0 })
+        for (const auto channels : { 1, 2 })
+            for (const auto quality : { 0, 4, 7, 10 })
+                files.push_back ({ juce::String (channels) + " channels, " + juce::String (rate) + " Hz, quality " + juce::String (quality),
+                                   write (format, channels, rate, 16, quality) });
+
+    // A damaged file both refuse after its headers.
+    files.push_back ({ "fuzzed, chained streams whose second breaks off", DamagedAudioFiles::fuzzedOgg() });
+
+    expectTheSameDecoding (*system, files);
+}
+
+TEST (OwnCodecLibraries, DecodeFlacSampleForSampleAsDebiansLibFLAC)
+{
+    std::string problems;
+    const auto system = systemFlac (problems);
+
+    if (! system.has_value())
+        GTEST_SKIP() << "no libFLAC.so.12 on this machine to compare with";
+
+    ASSERT_TRUE (problems.empty()) << problems;
+
+    juce::FlacAudioFormat format;
+    std::vector<Named> files;
+
+    for (const auto rate : { 22050.0, 44100.0, 96000.0 })
+        for (const auto channels : { 1, 2 })
+        {
+            for (const auto bits : { 16, 24 })
+                for (const auto quality : { 0, 5, 8 })
+                    files.push_back ({ juce::String (bits) + " bits, " + juce::String (channels) + " channels, " + juce::String (rate)
+                                           + " Hz, level " + juce::String (quality),
+                                       write (format, channels, rate, bits, quality) });
+
+            files.push_back ({ "8 bits, " + juce::String (channels) + " channels, " + juce::String (rate) + " Hz",
+                               writeEightBitFlac (channels, (unsigned) rate) });
+        }
+
+    // A damaged frame whose residuals add up beyond 32 bits.
+    files.push_back ({ "fuzzed, a damaged 24-bit frame", DamagedAudioFiles::fuzzedFlac() });
+
+    expectTheSameDecoding (*system, files);
+}
+
+TEST (OwnCodecLibraries, DecodeMp3SampleForSampleAsDebiansLibmpg123)
+{
+    std::string problems;
+    const auto system = systemMpg123 (problems);
+
+    if (! system.has_value())
+        GTEST_SKIP() << "no libmpg123.so.0 on this machine to compare with";
+
+    ASSERT_TRUE (problems.empty()) << problems;
+
+    std::vector<Named> files;
+
+    for (const auto& f : LameMp3Files::all())
+    {
+        files.push_back ({ f.fileName, f.bytes });
+
+        // Cut inside a frame: both stop at the same sample.
+        files.push_back ({ juce::String ("cut ") + f.fileName, juce::MemoryBlock (f.bytes.getData(), f.bytes.getSize() * 2 / 3) });
+    }
+
+    expectTheSameDecoding (*system, files);
+}
+
+TEST (OwnCodecLibraries, RefuseEveryReadOfTheOggVorbisFileWhoseCodebookOverfillsItsTree)
+{
+    // Debian's libvorbis 1.3.7 divides by zero on the second read of this file.
+    const auto decoded = decode (Vorbisfile {}, DamagedAudioFiles::oggDividingByZero());
+
+    ASSERT_TRUE (decoded.opened);
+    EXPECT_EQ (decoded.samples.getSize(), 0u);
+    ASSERT_EQ (decoded.codes.size(), 16u);
+
+    for (const auto code : decoded.codes)
+        EXPECT_EQ (code, OV_EBADLINK);
+}
