@@ -1,4 +1,5 @@
 #include "processor/Mpg123AudioFormat.h"
+#include "processor/DecodedAudioReader.h"
 #include "processor/SndfileAudioFormat.h"
 
 #include <mpg123.h>
@@ -158,7 +159,7 @@ namespace
         every block, and take the dither in a PCM WAV file's samples for frames further on.)
         One frame is decoded at a time, and a new output format is reported before the first
         frame that has it: a stream stops at a change with every frame before it kept. */
-    bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, double& rate)
+    bool decode (juce::InputStream& input, DecodedAudioReader<float>::Channels& audio, double& rate)
     {
         const auto decoder = openFloatDecoder();
 
@@ -203,7 +204,7 @@ namespace
                     formatRate = newRate;
                     channels = newChannels;
                     maxFrames = (int) (Mpg123AudioFormat::maxSeconds * (double) formatRate);
-                    audio.setSize (channels, maxFrames);
+                    audio.assign ((size_t) channels, std::vector<float> ((size_t) maxFrames));
                 }
 
                 continue;
@@ -222,7 +223,7 @@ namespace
 
             for (int ch = 0; ch < channels; ++ch)
             {
-                auto* dest = audio.getWritePointer (ch, numFrames);
+                auto* dest = audio[(size_t) ch].data() + numFrames;
 
                 for (int i = 0; i < frames; ++i)
                     dest[i] = samples[(size_t) (i * channels + ch)];
@@ -234,52 +235,12 @@ namespace
         if (channels == 0 || numFrames == 0)
             return false;
 
-        audio.setSize (channels, numFrames, true, false, true);
+        for (auto& channel : audio)
+            channel.resize ((size_t) numFrames);
+
         rate = (double) formatRate;
         return true;
     }
-
-    class Mpg123Reader : public juce::AudioFormatReader
-    {
-    public:
-        Mpg123Reader (juce::InputStream* stream, juce::AudioBuffer<float> decoded, double rate)
-            : juce::AudioFormatReader (stream, mp3FormatName), audio (std::move (decoded))
-        {
-            sampleRate = rate;
-            bitsPerSample = 32;
-            lengthInSamples = audio.getNumSamples();
-            numChannels = (unsigned int) audio.getNumChannels();
-            usesFloatingPointData = true;
-        }
-
-        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                          juce::int64 startSampleInFile, int numSamples) override
-        {
-            clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer,
-                                               startSampleInFile, numSamples, lengthInSamples);
-
-            if (numSamples <= 0)
-                return true;
-
-            for (int ch = 0; ch < numDestChannels; ++ch)
-            {
-                if (destChannels[ch] == nullptr)
-                    continue;
-
-                auto* dest = reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer;
-
-                if (ch < audio.getNumChannels())
-                    std::memcpy (dest, audio.getReadPointer (ch, (int) startSampleInFile), (size_t) numSamples * sizeof (float));
-                else
-                    std::memset (dest, 0, (size_t) numSamples * sizeof (float));
-            }
-
-            return true;
-        }
-
-    private:
-        juce::AudioBuffer<float> audio;
-    };
 }
 
 Mpg123AudioFormat::Mpg123AudioFormat()
@@ -325,11 +286,14 @@ namespace
 juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream,
                                                              bool deleteStreamIfOpeningFails)
 {
-    juce::AudioBuffer<float> audio;
+    DecodedAudioReader<float>::Channels audio;
     double rate = 0.0;
 
     if (sourceStream != nullptr && ! opensAsWavOrAiff (*sourceStream) && decode (*sourceStream, audio, rate))
-        return new Mpg123Reader (sourceStream, std::move (audio), rate);
+    {
+        const auto channels = (unsigned int) audio.size();
+        return new DecodedAudioReader<float> (sourceStream, mp3FormatName, std::move (audio), rate, channels, 32);
+    }
 
     if (deleteStreamIfOpeningFails)
         delete sourceStream;
