@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -1293,16 +1294,25 @@ TEST (ClickLayer, OggChainsAndDamagedFlacFilesReadTheAudioThatDecodesInTheFirstF
     }
 }
 
-// libvorbis 1.3.7 divides by zero on this file while it decodes the first audio packet; a
-// libvorbis that refuses such a residue fails every read of it, and the file is refused. In a
-// child, so that a library that still divides by zero fails this test alone.
-TEST (ClickLayer, AnOggFileWhoseResidueHasNoPartitionsPerWordIsRefusedAsAClickAndWhenAProjectNamesIt)
+// Files on which libvorbis 1.3.7 ended the process: it divides by zero while it decodes the first
+// audio packet of one, and hands libogg a stale page when it seeks back to the start of the other.
+// The plug-in's libvorbis fails every read of the first and the seek of the second, and both are
+// refused. In a child, so that a library that still fails this way fails this test alone.
+TEST (ClickLayer, OggFilesOnWhichLibvorbisEndedTheProcessAreRefusedAsAClickAndWhenAProjectNamesThem)
 {
-    const auto file = makeScratchFolder ("ClickLayer/no-partitions-per-word").getChildFile ("no partitions per word.ogg");
-    const auto bytes = DamagedAudioFiles::oggDividingByZero();
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto folder = makeScratchFolder ("ClickLayer/libvorbis-faults");
+    const std::pair<const char*, juce::MemoryBlock> files[] {
+        { "no partitions per word.ogg", DamagedAudioFiles::oggDividingByZero() },
+        { "seeking onto a stale page.ogg", DamagedAudioFiles::oggSeekingOntoAStalePage() },
+    };
 
-    runInChild ([file] { return readLoadAndRestore (file, {}); });
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE (name);
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        runInChild ([file] { return readLoadAndRestore (file, {}); });
+    }
 }
 
 TEST (ClickLayer, FileClicksKeepTheirChannelsRateAndAtMostFourSeconds)

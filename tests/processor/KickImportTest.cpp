@@ -783,31 +783,42 @@ TEST_F (KickImport, FuzzedFlacAndOggFilesImportOrAreRefusedUnderEveryChoice)
     }
 }
 
-// libvorbis 1.3.7 divides by zero on this file while it decodes the first audio packet, which
-// ends the host's process; a libvorbis that refuses such a residue fails every read of it, so no
-// choice can read the file and the kick before stays playable. In a child, so that a library
-// that still divides by zero fails this test alone.
-TEST_F (KickImport, AnOggFileWhoseResidueHasNoPartitionsPerWordLeavesAPlayableKick)
+// Files on which libvorbis 1.3.7 ended the host's process: it divides by zero while it decodes
+// the first audio packet of one, and on the other, seeking back to the start of a chain, hands
+// libogg a stale page whose next one moves a negative number of bytes. The plug-in's libvorbis
+// fails every read of the first and the seek of the second, so no choice can read either file and
+// the kick before stays playable. In a child, so that a library that still fails this way fails
+// this test alone.
+TEST_F (KickImport, OggFilesOnWhichLibvorbisEndedTheProcessAreRefusedLeavingAPlayableKick)
 {
-    const auto file = folder.getChildFile ("no partitions per word.ogg");
-    const auto bytes = DamagedAudioFiles::oggDividingByZero();
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    struct Row { const char* name; juce::MemoryBlock bytes; };
+    const Row rows[] {
+        { "no partitions per word.ogg", DamagedAudioFiles::oggDividingByZero() },
+        { "seeking onto a stale page.ogg", DamagedAudioFiles::oggSeekingOntoAStalePage() },
+    };
 
-    runInChild ([file]
+    for (const auto& row : rows)
     {
-        Checks checks;
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (row.name);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
 
-        for (int choice = 0; choice <= 2; ++choice)
+        runInChild ([file]
         {
-            const auto label = "choice " + juce::String (choice);
-            PelloryProcessor p;
-            p.prepareToPlay (44100.0, 512);
-            checks.expectEqual (p.importWithChoice (file, choice), juce::String ("Cannot read this file"), label);
-            checks.expect (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p))), label + ": the kick plays non-finite");
-        }
+            Checks checks;
 
-        return checks.failures;
-    });
+            for (int choice = 0; choice <= 2; ++choice)
+            {
+                const auto label = "choice " + juce::String (choice);
+                PelloryProcessor p;
+                p.prepareToPlay (44100.0, 512);
+                checks.expectEqual (p.importWithChoice (file, choice), juce::String ("Cannot read this file"), label);
+                checks.expect (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p))), label + ": the kick plays non-finite");
+            }
+
+            return checks.failures;
+        });
+    }
 }
 
 // Chains of Ogg Vorbis streams whose links differ in rate or channels, and FLAC files cut short,
