@@ -1,5 +1,6 @@
 #include "processor/ClickLayer.h"
 #include "processor/ClickCoding.h"
+#include "processor/DecodedAudioReader.h"
 #include "processor/LibFlacAudioFormat.h"
 #include "processor/Mpg123AudioFormat.h"
 #include "processor/PluginProcessor.h"
@@ -109,11 +110,23 @@ bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::F
     auto numSamples = (int) juce::jlimit ((juce::int64) 0, (juce::int64) maxFileSamples,
                                           juce::jmin (reader->lengthInSamples, fourSeconds));
 
-    juce::AudioBuffer<float> audio (reader->numChannels >= 2 ? 2 : 1, numSamples);
-    audio.clear();
+    juce::AudioBuffer<float> audio;
 
-    if (numSamples > 0 && ! reader->read (&audio, 0, numSamples, 0, true, true))
-        return false;
+    // A reader that decoded the file when it opened it hands its audio over whole: it is the
+    // first channels, as a read would give them.
+    if (auto* decoded = dynamic_cast<DecodedAudioReader*> (reader.get()))
+    {
+        audio = decoded->takeAudio (numSamples);
+        numSamples = audio.getNumSamples();
+    }
+    else
+    {
+        audio.setSize (reader->numChannels >= 2 ? 2 : 1, numSamples);
+        audio.clear();
+
+        if (numSamples > 0 && ! reader->read (&audio, 0, numSamples, 0, true, true))
+            return false;
+    }
 
     // A reader that met the end of its audio early says so through its length: what it could
     // not decode is no part of the file's sound.

@@ -2,39 +2,55 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <array>
 #include <cstring>
-#include <type_traits>
-#include <vector>
 
-/** A reader over audio that its format decoded when the reader was made: one or two channels
-    of 32-bit samples, floats or integers whose top bits hold the sample (as the framework's
-    integer readers hand them out, for AudioFormatReader::read to scale into floats).
+/** A reader over audio that its format decoded when the reader was made: the file's first one or
+    two channels as floats, exactly as a reader of the file would hand them out.
 
-    The reader reports the file's channel count; channels past the kept ones read as silence,
-    and so does anything past the decoded length. It owns the stream it was made for, but never
-    reads it.
+    The reader reports the file's channel count; channels past the kept ones read as silence, and
+    so does anything past the decoded length. It owns the stream it was made for, but never reads
+    it. The decoded audio can also be taken whole (takeAudio), so that it is not copied again.
 */
-template <typename Sample>
 class DecodedAudioReader : public juce::AudioFormatReader
 {
-    static_assert (sizeof (Sample) == sizeof (int) && (std::is_same_v<Sample, float> || std::is_same_v<Sample, int>));
-
 public:
-    /** The decoded samples of the file's first channels (one or two), all of one length. */
-    using Channels = std::vector<std::vector<Sample>>;
-
-    DecodedAudioReader (juce::InputStream* stream, const juce::String& nameOfFormat, Channels decoded,
-                        double rate, unsigned int fileChannels, unsigned int bits)
-        : juce::AudioFormatReader (stream, nameOfFormat), channels (std::move (decoded))
+    /** Grows audio (keeping what it holds) to hold at least `frames` frames, doubling its room
+        and never past `maxFrames`, so that a decoder can write into it as frames come. */
+    static void makeRoom (juce::AudioBuffer<float>& audio, int frames, int maxFrames)
     {
-        jassert (! channels.empty() && channels.size() <= 2 && channels.size() <= fileChannels);
+        if (frames > audio.getNumSamples())
+            audio.setSize (audio.getNumChannels(), juce::jmin (maxFrames, juce::jmax (frames, 2 * audio.getNumSamples())),
+                           true, false, true);
+    }
 
+    /** @param decoded       the decoded samples of the file's first channels (one or two),
+                             `numFrames` of them
+        @param fileChannels  the file's channel count (at least the decoded one's)
+        @param bits          the bits of a stored sample */
+    DecodedAudioReader (juce::InputStream* stream, const juce::String& nameOfFormat, juce::AudioBuffer<float> decoded,
+                        int numFrames, double rate, unsigned int fileChannels, unsigned int bits)
+        : juce::AudioFormatReader (stream, nameOfFormat), audio (std::move (decoded))
+    {
+        jassert (audio.getNumChannels() >= 1 && audio.getNumChannels() <= 2
+                 && (unsigned int) audio.getNumChannels() <= fileChannels
+                 && numFrames >= 0 && numFrames <= audio.getNumSamples());
+
+        audio.setSize (audio.getNumChannels(), numFrames, true, false, true);
         sampleRate = rate;
         bitsPerSample = bits;
-        lengthInSamples = (juce::int64) channels.front().size();
+        lengthInSamples = numFrames;
         numChannels = fileChannels;
-        usesFloatingPointData = std::is_same_v<Sample, float>;
+        usesFloatingPointData = true;
+    }
+
+    /** The decoded audio from its start, at most `maxFrames` of it. The reader keeps its length
+        but holds no audio any more: its reads then give silence. */
+    juce::AudioBuffer<float> takeAudio (int maxFrames)
+    {
+        audio.setSize (audio.getNumChannels(), juce::jlimit (0, audio.getNumSamples(), maxFrames), true, false, true);
+        juce::AudioBuffer<float> taken;
+        std::swap (taken, audio);
+        return taken;
     }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
@@ -53,17 +69,17 @@ public:
 
             auto* dest = destChannels[ch] + startOffsetInDestBuffer;
 
-            if (ch < (int) channels.size())
-                std::memcpy (dest, channels[(size_t) ch].data() + startSampleInFile, (size_t) numSamples * sizeof (int));
+            if (ch < audio.getNumChannels())
+                std::memcpy (dest, audio.getReadPointer (ch, (int) startSampleInFile), (size_t) numSamples * sizeof (float));
             else
-                std::memset (dest, 0, (size_t) numSamples * sizeof (int));
+                std::memset (dest, 0, (size_t) numSamples * sizeof (float));
         }
 
         return true;
     }
 
 private:
-    Channels channels;
+    juce::AudioBuffer<float> audio;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DecodedAudioReader)
 };

@@ -11,7 +11,6 @@ namespace
 {
     const char* const flacFormatName = "FLAC file";
 
-    using Reader = DecodedAudioReader<int>;
 
     struct DecoderDeleter
     {
@@ -28,7 +27,7 @@ namespace
         bool ended = false; ///< an error, a frame of another format or the cap: no more audio
         unsigned int rate = 0, channels = 0, bits = 0;
         int maxFrames = 0, numFrames = 0;
-        Reader::Channels audio;
+        juce::AudioBuffer<float> audio;
 
         void takeStreamInfo (const FLAC__StreamMetadata_StreamInfo& info)
         {
@@ -48,7 +47,11 @@ namespace
 
             maxFrames = (int) juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
                                           (juce::int64) (LibFlacAudioFormat::maxSeconds * (double) rate));
-            audio.resize (juce::jmin (channels, 2u));
+            // Room for the frames the header announces (a second's worth when it announces
+            // none), never more than the cap: the frames that come decide the length.
+            const auto announced = info.total_samples > 0 ? (juce::int64) juce::jmin ((FLAC__uint64) maxFrames, info.total_samples)
+                                                          : (juce::int64) juce::jmin ((unsigned int) maxFrames, rate);
+            audio.setSize ((int) juce::jmin (channels, 2u), (int) announced);
         }
 
         bool takeFrame (const FLAC__FrameHeader& header, const FLAC__int32* const buffer[])
@@ -63,10 +66,21 @@ namespace
             const auto frames = (int) juce::jmin ((juce::int64) header.blocksize, (juce::int64) (maxFrames - numFrames));
             const auto shift = 32 - bits;
 
-            // The framework's FLAC reader hands out each sample shifted into the top bits.
-            for (size_t ch = 0; ch < audio.size(); ++ch)
+            DecodedAudioReader::makeRoom (audio, numFrames + frames, maxFrames);
+
+            // As the framework's FLAC reader: each sample shifted into the top bits of an int,
+            // then scaled to a float as its reads scale integer samples.
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            {
+                auto* dest = audio.getWritePointer (ch, numFrames);
+                auto* shifted = reinterpret_cast<int*> (dest);
+                const auto* source = buffer[ch];
+
                 for (int i = 0; i < frames; ++i)
-                    audio[ch].push_back ((int) ((juce::uint32) buffer[ch][i] << shift));
+                    shifted[i] = (int) ((juce::uint32) source[i] << shift);
+
+                juce::FloatVectorOperations::convertFixedToFloat (dest, shifted, 1.0f / (float) 0x7fffffff, frames);
+            }
 
             numFrames += frames;
             ended = numFrames >= maxFrames;
@@ -155,8 +169,8 @@ juce::AudioFormatReader* LibFlacAudioFormat::createReaderFor (juce::InputStream*
         Decoding decoding (*sourceStream);
 
         if (decode (decoding))
-            return new Reader (sourceStream, flacFormatName, std::move (decoding.audio), (double) decoding.rate,
-                               decoding.channels, decoding.bits);
+            return new DecodedAudioReader (sourceStream, flacFormatName, std::move (decoding.audio), decoding.numFrames,
+                                           (double) decoding.rate, decoding.channels, decoding.bits);
     }
 
     if (deleteStreamIfOpeningFails)

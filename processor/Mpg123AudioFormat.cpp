@@ -159,7 +159,7 @@ namespace
         every block, and take the dither in a PCM WAV file's samples for frames further on.)
         One frame is decoded at a time, and a new output format is reported before the first
         frame that has it: a stream stops at a change with every frame before it kept. */
-    bool decode (juce::InputStream& input, DecodedAudioReader<float>::Channels& audio, double& rate)
+    bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, int& numFrames, double& rate)
     {
         const auto decoder = openFloatDecoder();
 
@@ -178,7 +178,6 @@ namespace
 
         long formatRate = 0;
         int channels = 0;
-        int numFrames = 0;
         int maxFrames = 0;
 
         while (numFrames < maxFrames || channels == 0)
@@ -204,7 +203,7 @@ namespace
                     formatRate = newRate;
                     channels = newChannels;
                     maxFrames = (int) (Mpg123AudioFormat::maxSeconds * (double) formatRate);
-                    audio.assign ((size_t) channels, std::vector<float> ((size_t) maxFrames));
+                    audio.setSize (channels, maxFrames);
                 }
 
                 continue;
@@ -223,7 +222,7 @@ namespace
 
             for (int ch = 0; ch < channels; ++ch)
             {
-                auto* dest = audio[(size_t) ch].data() + numFrames;
+                auto* dest = audio.getWritePointer (ch, numFrames);
 
                 for (int i = 0; i < frames; ++i)
                     dest[i] = samples[(size_t) (i * channels + ch)];
@@ -234,9 +233,6 @@ namespace
 
         if (channels == 0 || numFrames == 0)
             return false;
-
-        for (auto& channel : audio)
-            channel.resize ((size_t) numFrames);
 
         rate = (double) formatRate;
         return true;
@@ -286,13 +282,14 @@ namespace
 juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream,
                                                              bool deleteStreamIfOpeningFails)
 {
-    DecodedAudioReader<float>::Channels audio;
+    juce::AudioBuffer<float> audio;
+    int numFrames = 0;
     double rate = 0.0;
 
-    if (sourceStream != nullptr && ! opensAsWavOrAiff (*sourceStream) && decode (*sourceStream, audio, rate))
+    if (sourceStream != nullptr && ! opensAsWavOrAiff (*sourceStream) && decode (*sourceStream, audio, numFrames, rate))
     {
-        const auto channels = (unsigned int) audio.size();
-        return new DecodedAudioReader<float> (sourceStream, mp3FormatName, std::move (audio), rate, channels, 32);
+        const auto channels = (unsigned int) audio.getNumChannels();
+        return new DecodedAudioReader (sourceStream, mp3FormatName, std::move (audio), numFrames, rate, channels, 32);
     }
 
     if (deleteStreamIfOpeningFails)

@@ -12,7 +12,6 @@ namespace
 {
     const char* const oggFormatName = "Ogg-Vorbis file";
 
-    using Reader = DecodedAudioReader<float>;
 
     size_t readFrom (void* buffer, size_t size, size_t count, void* source)
     {
@@ -44,7 +43,7 @@ namespace
     /** The stream's audio from its start, while the links keep the first one's rate and
         channel count, up to the cap. False when libvorbisfile cannot open the stream or no
         audio decodes from it. */
-    bool decode (juce::InputStream& input, Reader::Channels& audio, long& rate, int& channels)
+    bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, int& numFrames, long& rate, int& channels)
     {
         OggVorbis_File file;
         const ov_callbacks callbacks { readFrom, seekIn, nullptr, tellIn };
@@ -63,11 +62,14 @@ namespace
         {
             rate = first->rate;
             channels = first->channels;
-            audio.resize ((size_t) juce::jmin (channels, 2));
-
             const auto maxFrames = (int) juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
                                                      (juce::int64) (VorbisfileAudioFormat::maxSeconds * (double) rate));
-            int numFrames = 0;
+
+            // Room for the frames the stream's granule positions announce (a second's worth when
+            // they announce none), never more than the cap: the frames that come decide the length.
+            const auto announced = ov_pcm_total (&file, -1);
+            audio.setSize (juce::jmin (channels, 2), announced > 0 ? (int) juce::jmin ((ogg_int64_t) maxFrames, announced)
+                                                                   : (int) juce::jmin ((long) maxFrames, rate));
 
             // Every pass decodes at least one frame or ends the audio.
             while (numFrames < maxFrames)
@@ -87,16 +89,17 @@ namespace
                     break;
 
                 const auto frames = (int) juce::jmin ((long) (maxFrames - numFrames), got);
+                DecodedAudioReader::makeRoom (audio, numFrames + frames, maxFrames);
 
-                for (size_t ch = 0; ch < audio.size(); ++ch)
-                    audio[ch].insert (audio[ch].end(), pcm[ch], pcm[ch] + frames);
+                for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                    audio.copyFrom (ch, numFrames, pcm[ch], frames);
 
                 numFrames += frames;
             }
         }
 
         ov_clear (&file);
-        return ! audio.empty() && ! audio.front().empty();
+        return numFrames > 0;
     }
 }
 
@@ -113,12 +116,14 @@ juce::Array<int> VorbisfileAudioFormat::getPossibleSampleRates()
 juce::AudioFormatReader* VorbisfileAudioFormat::createReaderFor (juce::InputStream* sourceStream,
                                                                  bool deleteStreamIfOpeningFails)
 {
-    Reader::Channels audio;
+    juce::AudioBuffer<float> audio;
+    int numFrames = 0;
     long rate = 0;
     int channels = 0;
 
-    if (sourceStream != nullptr && decode (*sourceStream, audio, rate, channels))
-        return new Reader (sourceStream, oggFormatName, std::move (audio), (double) rate, (unsigned int) channels, 32);
+    if (sourceStream != nullptr && decode (*sourceStream, audio, numFrames, rate, channels))
+        return new DecodedAudioReader (sourceStream, oggFormatName, std::move (audio), numFrames, (double) rate,
+                                       (unsigned int) channels, 32);
 
     if (deleteStreamIfOpeningFails)
         delete sourceStream;
