@@ -2,13 +2,13 @@
 
 #include "processor/ReadOnlyAudioFormat.h"
 
-/** Reads native FLAC files through the system's libFLAC.
+/** Reads native FLAC files through libFLAC (the plug-in's own build).
 
     A reader decodes the stream when it is created, up to maxSeconds at the rate its STREAMINFO
     block gives and never more than ClickLayer::maxFileSamples frames, and keeps the first two
-    channels' samples as the framework's FLAC reader hands them out: 32-bit integers holding the
-    sample in their top bits, which AudioFormatReader::read scales into floats. What follows is
-    never decoded. The audio is the frames that decode, whatever length STREAMINFO gives (none,
+    channels' samples as floats equal to what the framework's FLAC reader gives: each sample
+    shifted into the top bits of a 32-bit integer, then scaled as AudioFormatReader::read scales
+    integer samples. What follows is never decoded. The audio is the frames that decode, whatever length STREAMINFO gives (none,
     when the encoder wrote to a pipe): it ends at the first error libFLAC reports (a damaged or
     cut frame, lost sync) and at the first frame whose rate, channel count or sample size differs
     from STREAMINFO, keeping the frames before. A stream that reports an error before its

@@ -2,7 +2,7 @@
 
 #include "processor/ReadOnlyAudioFormat.h"
 
-/** Reads Ogg Vorbis files through the system's libvorbisfile.
+/** Reads Ogg Vorbis files through libvorbisfile (the plug-in's own build).
 
     A reader decodes the stream when it is created, up to maxSeconds at the rate of the stream's
     first link and never more than ClickLayer::maxFileSamples frames, and keeps the first two
