@@ -4,12 +4,14 @@
 // clicks and kicks are read (for WAV and AIFF the container's first bytes, then the plug-in's own
 // libsndfile; the framework's readers for FLAC and Ogg Vorbis; libmpg123 for MP3), beside
 // libsndfile alone (WAV and AIFF) and the framework's own reader of the same file (all but MP3,
-// which it does not read here).
+// which it does not read here). Last, small crafted Ogg Vorbis files whose headers ask for far
+// more than the door keeps, read through the door.
 
 #include "bench/BenchMp3.h"
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
 
+#include "tests/support/CraftedOggFiles.h"
 #include "tests/support/KickSignals.h"
 #include "tests/support/TestAudioFiles.h"
 
@@ -95,6 +97,69 @@ namespace
         return file;
     }
 
+    /** The bytes of an Ogg Vorbis file of a decaying tone, as the framework's writer writes it. */
+    juce::MemoryBlock oggOf (int channels, double seconds, double rate)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-base.ogg");
+        TestAudioFiles::write (file, TestAudioFiles::tones (channels, (int) (seconds * rate), rate, 60.0), rate);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        file.deleteFile();
+        return bytes;
+    }
+
+    /** Crafted Ogg Vorbis files whose headers ask for far more than the door keeps: 0, 0.5 s of
+        mono 22.05 kHz audio whose setup holds 200 unused codebooks of 2^19 - 1 entries (7 KB);
+        1, 5 s of mono 8 kHz audio, then 200 links whose setup holds an unused book of 2^23 - 1
+        entries (0.9 MB); 2, the 0.5 s file's header claiming 255 channels at 384 kHz and blocks
+        of 256 and 8192 samples; 3, the 0.5 s file then 100 links of the 2^23 - 1 entry book.
+    */
+    juce::File craftedOggFile (int shape)
+    {
+        const auto mono = CraftedOggFiles::withSerial (oggOf (1, 0.5, 22050.0), 1);
+        juce::MemoryBlock bytes;
+
+        const auto chain = [&bytes] (const juce::MemoryBlock& first, const juce::MemoryBlock& link, int times)
+        {
+            bytes = first;
+
+            for (int i = 0; i < times; ++i)
+            {
+                const auto numbered = CraftedOggFiles::withSerial (link, (juce::uint32) (100 + i));
+                bytes.append (numbered.getData(), numbered.getSize());
+            }
+        };
+
+        const auto hugeBook = CraftedOggFiles::withUnusedCodebooks (mono, 1, (1u << 23) - 1);
+
+        if (shape == 0)         bytes = CraftedOggFiles::withUnusedCodebooks (mono, 200, (1u << 19) - 1);
+        else if (shape == 1)    chain (CraftedOggFiles::withSerial (oggOf (1, 5.0, 8000.0), 2), hugeBook, 200);
+        else if (shape == 2)    bytes = CraftedOggFiles::withIdentification (mono, 255, 384000, 8, 13);
+        else                    chain (mono, hugeBook, 100);
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-" + juce::String (shape) + ".ogg");
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    void readCraftedOggFileThroughTheDoor (benchmark::State& state)
+    {
+        const auto file = craftedOggFile ((int) state.range (0));
+        juce::AudioFormatManager formats;
+        ClickLayer::registerFileFormats (formats);
+
+        for (auto _ : state)
+        {
+            juce::AudioBuffer<float> audio;
+            double rate = 0.0;
+            juce::String name;
+            benchmark::DoNotOptimize (ClickLayer::readAudioFile (formats, file, audio, rate, name));
+            state.counters["frames"] = audio.getNumSamples();
+        }
+
+        file.deleteFile();
+    }
+
     void readFourSecondFileThroughTheDoor (benchmark::State& state)
     {
         const auto file = fourSecondStereoFile ((int) state.range (0));
@@ -173,5 +238,7 @@ BENCHMARK (importThreeSecondStereoKick)->ArgName ("choice")->Arg (0)->Arg (1)->A
 BENCHMARK (readFourSecondFileThroughTheDoor)->ArgName ("format")->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("format")->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+// shape: see craftedOggFile
+BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"

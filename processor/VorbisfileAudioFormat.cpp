@@ -6,7 +6,6 @@
 #include <vorbis/vorbisfile.h>
 
 #include <climits>
-#include <cstdio>
 
 namespace
 {
@@ -23,62 +22,55 @@ namespace
         return numRead > 0 ? (size_t) numRead / size : 0;
     }
 
-    int seekIn (void* source, ogg_int64_t offset, int whence)
-    {
-        auto* input = static_cast<juce::InputStream*> (source);
-
-        if (whence == SEEK_CUR)
-            offset += input->getPosition();
-        else if (whence == SEEK_END)
-            offset += input->getTotalLength();
-
-        return offset >= 0 && input->setPosition (offset) ? 0 : -1;
-    }
-
-    long tellIn (void* source)
-    {
-        return (long) static_cast<juce::InputStream*> (source)->getPosition();
-    }
-
     /** The stream's audio from its start, while the links keep the first one's rate and
-        channel count, up to the cap. False when libvorbisfile cannot open the stream or no
-        audio decodes from it. */
+        channel count, up to the cap. False when libvorbisfile cannot open the stream, the stream
+        has more channels than a file may have, or no audio decodes from it.
+
+        The stream is opened as a stream, without seeking: libvorbisfile then reads the headers
+        of the first link alone and reaches each later link only when the audio does, so that
+        nothing past the audio kept is parsed, and a chain whose later link is damaged or not
+        Vorbis still gives its leading links. */
     bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, int& numFrames, long& rate, int& channels)
     {
         OggVorbis_File file;
-        const ov_callbacks callbacks { readFrom, seekIn, nullptr, tellIn };
+        const ov_callbacks callbacks { readFrom, nullptr, nullptr, nullptr };
 
         // On failure libvorbisfile has cleared the file itself.
         if (ov_open_callbacks (&input, &file, nullptr, 0, callbacks) != 0)
             return false;
 
-        const auto* first = ov_info (&file, 0);
+        const auto* first = ov_info (&file, -1);
 
-        // libvorbisfile can leave a chain whose first link's audio fits on one page positioned
-        // past that link: the audio is read from its start, as the framework's reader reads it.
-        const auto atStart = ov_pcm_tell (&file) == 0 || ov_pcm_seek (&file, 0) == 0;
-
-        if (atStart && first != nullptr && first->rate > 0 && first->channels > 0)
+        if (first != nullptr && first->rate > 0 && first->channels > 0
+            && first->channels <= (int) ClickLayer::maxFileChannels)
         {
             rate = first->rate;
             channels = first->channels;
             const auto maxFrames = (int) juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
                                                      (juce::int64) (VorbisfileAudioFormat::maxSeconds * (double) rate));
 
-            // Room for the frames the stream's granule positions announce (a second's worth when
-            // they announce none), never more than the cap: the frames that come decide the length.
-            const auto announced = ov_pcm_total (&file, -1);
-            audio.setSize (juce::jmin (channels, 2), announced > 0 ? (int) juce::jmin ((ogg_int64_t) maxFrames, announced)
-                                                                   : (int) juce::jmin ((long) maxFrames, rate));
+            // A second's worth to begin with: the frames that come decide the length.
+            audio.setSize (juce::jmin (channels, 2), (int) juce::jmin ((long) maxFrames, rate));
 
-            // Every pass decodes at least one frame or ends the audio.
+            // Every pass decodes at least one frame, moves on to the next link or ends the audio.
             while (numFrames < maxFrames)
             {
+                const auto linkBefore = file.current_link;
                 float** pcm = nullptr;
                 int link = -1;
                 const auto got = ov_read_float (&file, &pcm, maxFrames - numFrames, &link);
 
-                // The end of the stream, a hole in it or damage: the audio ends here.
+                // Past the last link read, the audio ends: the headers of no further link are read.
+                if (file.current_link >= VorbisfileAudioFormat::maxLinks)
+                    break;
+
+                // Read as a stream, libvorbisfile reports a hole once where a link begins; a hole
+                // anywhere else is lost data, and the audio ends there.
+                if (got == OV_HOLE && file.current_link != linkBefore)
+                    continue;
+
+                // The end of the stream, a hole in it, damage, or a link whose headers fail or
+                // that is not Vorbis: the audio ends here.
                 if (got <= 0 || pcm == nullptr)
                     break;
 

@@ -6,18 +6,25 @@
 
     A reader decodes the stream when it is created, up to maxSeconds at the rate of the stream's
     first link and never more than ClickLayer::maxFileSamples frames, and keeps the first two
-    channels' samples as the 32-bit floats libvorbisfile gives; what follows is never decoded.
-    A chain of streams reads on while its links share the first one's rate and channel count;
-    at the first link of another rate or channel count the audio ends, keeping what came before,
-    and so it does at the first read that fails (a hole or damage in the stream). A stream from
-    which no audio decodes is refused. The reader reports the file's channel count. There is no
-    writer.
+    channels' samples as the 32-bit floats libvorbisfile gives; what follows is never decoded,
+    and the headers of a link past it are never read. A stream with more channels than
+    ClickLayer::maxFileChannels is refused before anything is decoded.
+
+    A chain of streams reads on while its links share the first one's rate and channel count,
+    over at most maxLinks links. The audio ends, keeping what came before, at the first link of
+    another rate or channel count, one that is not Vorbis or whose headers fail, and at the
+    first read that fails inside a link (a hole or damage in the stream). A stream from which no
+    audio decodes is refused. The reader reports the file's channel count. There is no writer.
 */
 class VorbisfileAudioFormat : public ReadOnlyAudioFormat
 {
 public:
     /** The most audio a reader decodes, at the first link's rate. */
     static constexpr double maxSeconds = 4.0;
+
+    /** The most links of a chain a reader follows. Each link brings headers of its own to parse,
+        however little audio it holds: this bounds that work for a file of many tiny links. */
+    static constexpr int maxLinks = 16;
 
     VorbisfileAudioFormat();
 

@@ -1260,12 +1260,15 @@ TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
     }
 }
 
-// Chains of Ogg Vorbis streams whose links differ in rate or channels, and FLAC files cut
-// short, without a length or in an Ogg container. The framework's readers crashed on the chains
-// whose second link has fewer channels (those run in a child), played the others at the first
-// link's format, and padded the FLAC files with silence or read them as silence. Each reads as
-// the audio that decodes in the first link's format, or is refused, whether read, loaded as the
-// click or named by a project.
+// Chains of Ogg Vorbis streams whose links differ in rate or channels or whose later link is
+// not Vorbis, cut or damaged, Ogg headers that ask for millions of codebook entries or 255
+// channels, and FLAC files cut short, without a length or in an Ogg container. The framework's
+// readers crashed on the chains whose second link has fewer channels, played the others at the
+// first link's format, and padded the FLAC files with silence or read them as silence; libvorbis
+// 1.3.7 overflowed its stack on the huge books and spent seconds and gigabytes on the rest, and
+// a chain with a bad later link was refused whole. Each reads as the audio that decodes in the
+// first link's format, or is refused, whether read, loaded as the click or named by a project;
+// those that crashed or ran unbounded run in a child with 1 GiB of address space to spare.
 TEST (ClickLayer, OggChainsAndDamagedFlacFilesReadTheAudioThatDecodesInTheFirstFormat)
 {
     const auto folder = makeScratchFolder ("ClickLayer/codec-faults");
@@ -1287,8 +1290,8 @@ TEST (ClickLayer, OggChainsAndDamagedFlacFilesReadTheAudioThatDecodesInTheFirstF
             ASSERT_TRUE (readsAs.replaceWithData (fault.readsAs.getData(), fault.readsAs.getSize()));
         }
 
-        if (fault.crashed)
-            runInChild ([file, readsAs] { return readLoadAndRestore (file, readsAs); });
+        if (fault.crashed || fault.unbounded)
+            runInChildWithin (CodecAudioFiles::maxExtraBytes, [file, readsAs] { return readLoadAndRestore (file, readsAs); });
         else
             EXPECT_EQ (readLoadAndRestore (file, readsAs), "");
     }

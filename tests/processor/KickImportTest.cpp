@@ -821,10 +821,13 @@ TEST_F (KickImport, OggFilesOnWhichLibvorbisEndedTheProcessAreRefusedLeavingAPla
     }
 }
 
-// Chains of Ogg Vorbis streams whose links differ in rate or channels, and FLAC files cut short,
-// without a length or in an Ogg container: every choice imports the audio that decodes in the
-// first link's format, or says it cannot read the file, and leaves a kick that plays finite. The
-// chains whose second link has fewer channels crashed the framework's reader: they run in a child.
+// Chains of Ogg Vorbis streams whose links differ in rate or channels or whose later link is not
+// Vorbis, cut or damaged, Ogg headers that ask for millions of codebook entries or 255 channels,
+// and FLAC files cut short, without a length or in an Ogg container: every choice imports the
+// audio that decodes in the first link's format, or says it cannot read the file, and leaves a
+// kick that plays finite. The files that crashed a reader (the framework's, or libvorbis 1.3.7)
+// or made libvorbis run for seconds and gigabytes run in a child with 1 GiB of address space to
+// spare.
 TEST_F (KickImport, OggChainsAndDamagedFlacFilesImportTheAudioThatDecodesOrAreRefusedUnderEveryChoice)
 {
     for (const auto& fault : CodecAudioFiles::all (kickOfChannels))
@@ -873,8 +876,8 @@ TEST_F (KickImport, OggChainsAndDamagedFlacFilesImportTheAudioThatDecodesOrAreRe
             return checks.failures;
         };
 
-        if (fault.crashed)
-            runInChild (importEach);
+        if (fault.crashed || fault.unbounded)
+            runInChildWithin (CodecAudioFiles::maxExtraBytes, importEach);
         else
             EXPECT_EQ (importEach(), "");
     }

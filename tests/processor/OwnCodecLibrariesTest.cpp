@@ -1,8 +1,11 @@
 // The plug-in's own libvorbis (with libvorbisfile and libogg), libFLAC and libmpg123: Debian's
-// sources built static with Debian's flags, libvorbis with its abort path mended. They decode every
-// file exactly as Debian's shared libraries do, and refuse the Ogg Vorbis file on which Debian's
-// libvorbis divides by zero.
+// sources built static with Debian's flags, libvorbis with its abort path mended, its decode
+// tables built on the heap and bounded. They decode every file exactly as Debian's shared
+// libraries do, and refuse the Ogg Vorbis file on which Debian's libvorbis divides by zero and
+// setups that ask for tables far larger than encoders write.
 
+#include "support/CodecAudioFiles.h"
+#include "support/CraftedOggFiles.h"
 #include "support/DamagedAudioFiles.h"
 #include "support/LameMp3Files.h"
 
@@ -20,6 +23,8 @@
 #include <dlfcn.h>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -118,6 +123,8 @@ namespace
         decltype (&ov_pcm_total) total = ov_pcm_total;
         decltype (&ov_read_float) readFloat = ov_read_float;
         decltype (&ov_clear) clear = ov_clear;
+        /** Opened as a stream, with no seek callback, as the plug-in's reader opens files. */
+        bool asStream = false;
     };
 
     std::optional<Vorbisfile> systemVorbisfile (std::string& problems)
@@ -151,6 +158,9 @@ namespace
             nullptr,
             [] (void* f) { return (long) static_cast<MemoryFile*> (f)->position; }
         };
+
+        if (library.asStream)
+            callbacks.seek_func = nullptr, callbacks.tell_func = nullptr;
 
         Decoded decoded;
         OggVorbis_File vf;
@@ -470,7 +480,7 @@ namespace
         juce::MemoryBlock bytes;
     };
 
-    /** Every file compared, decoded by Debian's copy and by ours. */
+    /** Every file compared, decoded by Debian's copy and by ours (called as `system` is). */
     template <typename Library>
     void expectTheSameDecoding (const Library& system, const std::vector<Named>& files)
     {
@@ -478,8 +488,13 @@ namespace
 
         for (const auto& f : files)
         {
+            auto own = Library {};
+
+            if constexpr (std::is_same_v<Library, Vorbisfile>)
+                own.asStream = system.asStream;
+
             const auto theirs = decode (system, f.bytes);
-            const auto ours = decode (Library {}, f.bytes);
+            const auto ours = decode (own, f.bytes);
             EXPECT_TRUE (ours == theirs) << f.name << ": ours " << ours << ", Debian's " << theirs;
             decodedByBoth += theirs.opened && theirs.samples.getSize() > 0 ? 1 : 0;
         }
@@ -512,7 +527,19 @@ TEST (OwnCodecLibraries, DecodeOggVorbisSampleForSampleAsDebiansLibvorbisfile)
     // A damaged file both refuse after its headers.
     files.push_back ({ "fuzzed, chained streams whose second breaks off", DamagedAudioFiles::fuzzedOgg() });
 
+    // A book larger than encoders write, yet far below what our libvorbis refuses; chains.
+    const auto mono = CraftedOggFiles::withSerial (write (format, 1, 22050.0, 16, 4), 1);
+    const auto stereo = CraftedOggFiles::withSerial (write (format, 2, 44100.0, 16, 4), 2);
+    files.push_back ({ "an unused book of 4096 entries", CraftedOggFiles::withUnusedCodebooks (mono, 1, 4096) });
+    files.push_back ({ "two links", CodecAudioFiles::chain (mono, stereo) });
+    files.push_back ({ "a link, then Opus", CodecAudioFiles::chain (stereo, CraftedOggFiles::opusHeaders (3)) });
+
+    // Opened with seeking, and opened as a stream as the plug-in's reader opens them.
     expectTheSameDecoding (*system, files);
+
+    auto streamed = *system;
+    streamed.asStream = true;
+    expectTheSameDecoding (streamed, files);
 }
 
 TEST (OwnCodecLibraries, DecodeFlacSampleForSampleAsDebiansLibFLAC)
@@ -568,6 +595,27 @@ TEST (OwnCodecLibraries, DecodeMp3SampleForSampleAsDebiansLibmpg123)
     }
 
     expectTheSameDecoding (*system, files);
+}
+
+// Setups whose decode tables add up to far more than any encoder writes: one unused book of
+// 2^23 - 1 entries (on which Debian's libvorbis overflows its stack building the tables) and 200
+// of 2^19 - 1 (seconds and a gigabyte). Ours refuses both headers as it unpacks them.
+TEST (OwnCodecLibraries, RefuseASetupThatAsksForFarLargerTablesThanEncodersWrite)
+{
+    juce::OggVorbisAudioFormat format;
+    const auto mono = write (format, 1, 22050.0, 16, 4);
+
+    for (const auto& [count, entries] : { std::pair { 1, (1u << 23) - 1 }, std::pair { 200, (1u << 19) - 1 } })
+    {
+        const auto crafted = CraftedOggFiles::withUnusedCodebooks (mono, count, entries);
+
+        for (const auto asStream : { false, true })
+        {
+            Vorbisfile ours;
+            ours.asStream = asStream;
+            EXPECT_FALSE (decode (ours, crafted).opened) << count << " books of " << entries << " entries";
+        }
+    }
 }
 
 TEST (OwnCodecLibraries, RefuseEveryReadOfTheOggVorbisFileWhoseCodebookOverfillsItsTree)

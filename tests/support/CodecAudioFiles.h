@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/VorbisfileAudioFormat.h"
+#include "support/CraftedOggFiles.h"
 #include "support/DamagedAudioFiles.h"
 #include "support/RecordedAudioFiles.h"
 
@@ -10,8 +12,10 @@
 #include <vector>
 
 /** FLAC and Ogg Vorbis files written by the framework's own writers, and the ones made from
-    them that its readers got wrong: chains of Ogg Vorbis streams whose links differ, FLAC files
-    cut short or without a length, and an Ogg FLAC stream behind a .flac name. */
+    them that earlier readers got wrong: chains of Ogg Vorbis streams whose links differ or whose
+    later link is not Vorbis, cut or damaged, Ogg Vorbis headers that ask libvorbis for far more
+    than the file door keeps, FLAC files cut short or without a length, and an Ogg FLAC stream
+    behind a .flac name. */
 namespace CodecAudioFiles
 {
     /** The bytes of a file the framework's writer makes of the audio, or an empty block. */
@@ -99,15 +103,27 @@ namespace CodecAudioFiles
         /** A file whose whole audio this one reads as, under a name of the same extension;
             empty when this one is refused. */
         juce::MemoryBlock readsAs;
-        /** True when the framework's reader crashed the process on it. */
+        /** True when a reader ended the process on it: the framework's, or ours over
+            libvorbis 1.3.7 as Debian builds it. */
         bool crashed = false;
+        /** True when libvorbis 1.3.7 took seconds and up to gigabytes to read it: tests read it
+            with a bounded address space (maxExtraBytes). */
+        bool unbounded = false;
     };
+
+    /** The address space a test gives the reads of one file beyond what it has mapped. */
+    constexpr size_t maxExtraBytes = (size_t) 1 << 30;
 
     /** Each such file once, made of the audio the function makes: chains whose second link has
         fewer channels (which crashed the framework's reader), chains whose links differ in rate
         or channels (which it played at the first link's format), FLAC files that it padded with
         silence up to their STREAMINFO length or read as silence where they hold no frame, and
-        a FLAC file whose STREAMINFO gives no length.
+        a FLAC file whose STREAMINFO gives no length. Then the Ogg files that libvorbis 1.3.7
+        crashed on or spent seconds and gigabytes on (codebooks of millions of entries, used by
+        nothing, in the setup of a file or of every link of a chain; 255 channels), a valid book
+        of a size encoders never write, and chains whose leading links were refused with a later
+        one: a link of Opus, Speex or Ogg FLAC, one cut short or damaged, and more links than a
+        reader follows.
     */
     inline std::vector<Fault> all (const MakeAudio& make)
     {
@@ -128,6 +144,39 @@ namespace CodecAudioFiles
         const auto whole = flac (audio, rate);
         const auto firstTen = flac (tenFrames, rate);
 
+        // Every link of the chains below under a serial number of its own.
+        juce::uint32 serial = 1;
+        const auto numbered = [&serial] (const juce::MemoryBlock& stream) { return CraftedOggFiles::withSerial (stream, serial++); };
+        const auto chainOf = [&] (const std::vector<juce::MemoryBlock>& links)
+        {
+            juce::MemoryBlock bytes;
+
+            for (const auto& stream : links)
+                bytes.append (stream.getData(), stream.getSize());
+
+            return bytes;
+        };
+        const auto repeated = [&] (std::vector<juce::MemoryBlock> leading, const juce::MemoryBlock& stream, int times)
+        {
+            for (int i = 0; i < times; ++i)
+                leading.push_back (numbered (stream));
+
+            return chainOf (leading);
+        };
+
+        const auto mono22 = numbered (link (1, 22050.0));
+        const auto millionsOfEntries = CraftedOggFiles::withUnusedCodebooks (mono22, 1, (1u << 23) - 1);
+        const auto fiveSeconds = numbered (ogg (make (1, 5 * 8000, 8000.0), 8000.0));
+        const auto stereo = numbered (ogg (make (2, 22050, 44100.0), 44100.0)), stereo2 = numbered (ogg (make (2, 22050, 44100.0), 44100.0, 4));
+        const auto longStereo = numbered (ogg (make (2, (int) (4.5 * 44100.0), 44100.0), 44100.0));
+        const auto mono8 = numbered (ogg (make (1, 8000, 8000.0), 8000.0)), mono8b = numbered (ogg (make (1, 8000, 8000.0), 8000.0, 3));
+        const auto mono8c = numbered (mono8b);
+        const auto shortLink = ogg (make (2, 2205, 44100.0), 44100.0);
+
+        // The first page of a link holds its identification header alone: 58 bytes.
+        const auto afterFirstPage = RecordedAudioFiles::cut (numbered (stereo2), 58);
+        const auto insideSetup = RecordedAudioFiles::cut (mono8c, 58 + 400);
+
         return {
             { "stereo, then mono.ogg",                chain (stereo48, mono48), stereo48, true },
             { "five channels, then two.ogg",          chain (five48, stereo48), five48,   true },
@@ -138,6 +187,24 @@ namespace CodecAudioFiles
             { "cut before its first frame.flac",      RecordedAudioFiles::cut (whole, 200), {} },
             { "Ogg FLAC stream.flac",                 oggFlac(), {} },
             { "no length, written to a pipe.flac",    withoutLength (whole), whole },
+
+            { "a book of millions of entries.ogg",      millionsOfEntries, {}, true },
+            { "then 100 links with such a book.ogg",    repeated ({ mono22 }, millionsOfEntries, 100), mono22, true, true },
+            { "200 books of 2^19 entries.ogg",          CraftedOggFiles::withUnusedCodebooks (mono22, 200, (1u << 19) - 1), {}, false, true },
+            { "5 s, then 200 such links.ogg",           repeated ({ fiveSeconds }, millionsOfEntries, 200), fiveSeconds, false, true },
+            { "255 channels at 384 kHz.ogg",            CraftedOggFiles::withIdentification (mono22, 255, 384000, 8, 13), {}, false, true },
+            { "an unused book of 4096 entries.ogg",     CraftedOggFiles::withUnusedCodebooks (mono22, 1, 4096), mono22 },
+
+            { "stereo, then Opus.ogg",                  chainOf ({ stereo, CraftedOggFiles::opusHeaders (serial++) }), stereo },
+            { "stereo, then Speex.ogg",                 chainOf ({ stereo, CraftedOggFiles::speexHeaders (serial++) }), stereo },
+            { "stereo, then Ogg FLAC.ogg",              chainOf ({ stereo, oggFlac() }), stereo },
+            { "two stereo links, then Opus.ogg",        chainOf ({ stereo, stereo2, CraftedOggFiles::opusHeaders (serial++) }), chainOf ({ stereo, stereo2 }) },
+            { "4.5 s, then Opus.ogg",                   chainOf ({ longStereo, CraftedOggFiles::opusHeaders (serial++) }), longStereo },
+            { "stereo, then a link cut after its first page.ogg", chainOf ({ stereo, afterFirstPage }), stereo },
+            { "two mono links, then one cut in its setup.ogg",    chainOf ({ mono8, mono8b, insideSetup }), chainOf ({ mono8, mono8b }) },
+            { "stereo, then a damaged setup.ogg",       chainOf ({ stereo, CraftedOggFiles::withDamagedSetup (numbered (stereo2)) }), stereo },
+            { "more links than a reader follows.ogg",   repeated ({}, shortLink, VorbisfileAudioFormat::maxLinks + 4),
+                                                        repeated ({}, shortLink, VorbisfileAudioFormat::maxLinks) },
         };
     }
 }

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 
 /** Runs `scenario` in a fresh copy of this test process, so that a crash in it fails the
     test and ends nothing else. The copy runs the test again from its start, up to this call.
@@ -25,6 +28,30 @@ inline void runInChild (const std::function<juce::String()>& scenario)
             std::_Exit (failures.isEmpty() ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
+}
+
+/** Runs `scenario` as runInChild does, with the child's address space limited to what it has
+    mapped when it starts plus `extraBytes`, so that an allocation past that fails (and, where
+    the code under test does not check it, ends the child) instead of swapping the machine.
+    Under AddressSanitizer or ThreadSanitizer, whose shadow memory maps far more than any limit,
+    the scenario runs without one.
+*/
+inline void runInChildWithin (size_t extraBytes, const std::function<juce::String()>& scenario)
+{
+    runInChild ([&]
+    {
+       #if ! (defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__))
+        size_t mappedPages = 0;
+        std::ifstream ("/proc/self/statm") >> mappedPages;
+        const auto limit = (rlim_t) (mappedPages * (size_t) ::sysconf (_SC_PAGESIZE) + extraBytes);
+        const rlimit within { limit, limit };
+
+        if (mappedPages == 0 || ::setrlimit (RLIMIT_AS, &within) != 0)
+            return juce::String ("could not limit the child's address space\n");
+       #endif
+
+        return scenario();
+    });
 }
 
 /** Runs `scenario` as runInChild does, with HOME set to `home` and XDG_RUNTIME_DIR set to

@@ -1,0 +1,518 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+/** Ogg files made in the test from an intact Ogg Vorbis stream, page by page and bit by bit:
+    copies under another serial number, setup headers with codebooks no floor or residue uses,
+    identification headers that claim what no encoder writes, damaged setups, links that hold
+    only headers, and the first pages of other codecs' streams to chain after a Vorbis link.
+    Chains are plain concatenations of whole links; a copy cut short is RecordedAudioFiles::cut.
+*/
+namespace CraftedOggFiles
+{
+    /** One Ogg page, as its header fields and its body. */
+    struct Page
+    {
+        enum Flags { continued = 1, first = 2, last = 4 };
+
+        int version = 0, flags = 0;
+        juce::int64 granule = 0;
+        juce::uint32 serial = 0, sequence = 0;
+        std::vector<juce::uint8> segments;  ///< the lacing values, 255 for each piece of a packet that goes on
+        juce::MemoryBlock body;
+    };
+
+    /** Ogg's CRC-32 of the bytes: polynomial 0x04c11db7, not reflected, starting from 0. */
+    inline juce::uint32 crc (const juce::uint8* data, size_t size)
+    {
+        juce::uint32 value = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            value ^= (juce::uint32) data[i] << 24;
+
+            for (int b = 0; b < 8; ++b)
+                value = (value & 0x80000000u) != 0 ? (value << 1) ^ 0x04c11db7u : value << 1;
+        }
+
+        return value;
+    }
+
+    /** The pages of an Ogg file, in file order, whatever stream each belongs to. */
+    inline std::vector<Page> pages (const juce::MemoryBlock& file)
+    {
+        const auto* data = static_cast<const juce::uint8*> (file.getData());
+        const auto little = [data] (size_t at, int numBytes)
+        {
+            juce::uint64 value = 0;
+
+            for (int i = numBytes; --i >= 0;)
+                value = (value << 8) | data[at + (size_t) i];
+
+            return value;
+        };
+
+        std::vector<Page> result;
+
+        for (size_t at = 0; at + 27 <= file.getSize();)
+        {
+            jassert (std::memcmp (data + at, "OggS", 4) == 0);
+            const size_t numSegments = data[at + 26];
+            size_t bodySize = 0;
+
+            for (size_t i = 0; i < numSegments && at + 27 + i < file.getSize(); ++i)
+                bodySize += data[at + 27 + i];
+
+            if (at + 27 + numSegments + bodySize > file.getSize())
+                break;
+
+            Page page;
+            page.version = data[at + 4];
+            page.flags = data[at + 5];
+            page.granule = (juce::int64) little (at + 6, 8);
+            page.serial = (juce::uint32) little (at + 14, 4);
+            page.sequence = (juce::uint32) little (at + 18, 4);
+            page.segments.assign (data + at + 27, data + at + 27 + numSegments);
+            page.body = juce::MemoryBlock (data + at + 27 + numSegments, bodySize);
+            result.push_back (std::move (page));
+            at += 27 + numSegments + bodySize;
+        }
+
+        return result;
+    }
+
+    /** The pages written one after the other, each with its CRC worked out afresh. */
+    inline juce::MemoryBlock bytes (const std::vector<Page>& pages)
+    {
+        juce::MemoryOutputStream out;
+
+        for (const auto& page : pages)
+        {
+            juce::MemoryOutputStream one;
+            one.write ("OggS", 4);
+            one.writeByte ((char) page.version);
+            one.writeByte ((char) page.flags);
+            one.writeInt64 (page.granule);
+            one.writeInt ((int) page.serial);
+            one.writeInt ((int) page.sequence);
+            one.writeInt (0);
+            one.writeByte ((char) page.segments.size());
+            one.write (page.segments.data(), page.segments.size());
+            one << page.body;
+
+            auto block = one.getMemoryBlock();
+            const auto sum = crc (static_cast<const juce::uint8*> (block.getData()), block.getSize());
+
+            for (size_t i = 0; i < 4; ++i)
+                block[22 + i] = (char) (sum >> (8 * i));
+
+            out << block;
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    /** The whole packets of one logical stream, joined up across its pages. */
+    inline std::vector<juce::MemoryBlock> packets (const std::vector<Page>& pages, juce::uint32 serial)
+    {
+        std::vector<juce::MemoryBlock> result;
+        juce::MemoryBlock packet;
+
+        for (const auto& page : pages)
+        {
+            if (page.serial != serial)
+                continue;
+
+            size_t offset = 0;
+
+            for (const auto lace : page.segments)
+            {
+                packet.append (static_cast<const char*> (page.body.getData()) + offset, lace);
+                offset += lace;
+
+                if (lace < 255)
+                {
+                    result.push_back (packet);
+                    packet.reset();
+                }
+            }
+        }
+
+        return result;
+    }
+
+    /** Pages of one stream holding the packets back to back, laced, up to 255 segments a page,
+        numbered from the sequence number given; a page on which a packet ends has granule
+        position 0 (these are header packets), one on which none ends has -1. */
+    inline std::vector<Page> paged (const std::vector<juce::MemoryBlock>& packets, juce::uint32 serial,
+                                    juce::uint32 sequence)
+    {
+        std::vector<Page> result;
+        Page page;
+        page.granule = -1;
+
+        const auto finishPage = [&] (int nextFlags)
+        {
+            page.serial = serial;
+            page.sequence = sequence++;
+            result.push_back (std::move (page));
+            page = {};
+            page.flags = nextFlags;
+            page.granule = -1;
+        };
+
+        for (const auto& packet : packets)
+        {
+            size_t offset = 0, lace = 0;
+
+            do
+            {
+                if (page.segments.size() == 255)
+                    finishPage (offset > 0 ? Page::continued : 0);
+
+                lace = juce::jmin ((size_t) 255, packet.getSize() - offset);
+                page.segments.push_back ((juce::uint8) lace);
+                page.body.append (static_cast<const char*> (packet.getData()) + offset, lace);
+                offset += lace;
+            }
+            while (lace == 255);
+
+            page.granule = 0;
+        }
+
+        if (! page.segments.empty())
+            finishPage (0);
+
+        return result;
+    }
+
+    /** The pages of a stream's first packets as encoders write them: the first packet alone on
+        the stream's first page, the others packed onto the pages after it. */
+    inline std::vector<Page> headerPages (const std::vector<juce::MemoryBlock>& headerPackets, juce::uint32 serial)
+    {
+        auto result = paged ({ headerPackets.front() }, serial, 0);
+        result.front().flags |= Page::first;
+
+        const auto rest = paged ({ headerPackets.begin() + 1, headerPackets.end() }, serial, 1);
+        result.insert (result.end(), rest.begin(), rest.end());
+        return result;
+    }
+
+    /** The three header packets (identification, comment, setup) of the file's first stream. */
+    inline std::vector<juce::MemoryBlock> headers (const juce::MemoryBlock& file)
+    {
+        const auto all = pages (file);
+        auto result = packets (all, all.front().serial);
+        jassert (result.size() >= 3);
+        result.resize (3);
+        return result;
+    }
+
+    /** The file with its first stream's header pages written afresh from these header packets,
+        and that stream's later pages renumbered if the count of header pages changed. */
+    inline juce::MemoryBlock withHeaders (const juce::MemoryBlock& file,
+                                          const std::vector<juce::MemoryBlock>& headerPackets)
+    {
+        const auto all = pages (file);
+        const auto serial = all.front().serial;
+        size_t next = 0;
+
+        for (int ended = 0; next < all.size() && ended < 3; ++next)
+            for (const auto lace : all[next].segments)
+                ended += lace < 255 ? 1 : 0;
+
+        auto result = headerPages (headerPackets, serial);
+        auto sequence = result.back().sequence;
+
+        for (; next < all.size(); ++next)
+        {
+            result.push_back (all[next]);
+
+            if (all[next].serial == serial)
+                result.back().sequence = ++sequence;
+        }
+
+        return bytes (result);
+    }
+
+    /** The same file with every page's serial number replaced, so that copies chain the same
+        way every time (the framework's writer picks a random one). */
+    inline juce::MemoryBlock withSerial (const juce::MemoryBlock& file, juce::uint32 serial)
+    {
+        auto all = pages (file);
+
+        for (auto& page : all)
+            page.serial = serial;
+
+        return bytes (all);
+    }
+
+    /** The three header packets of the file's first stream alone as a link of their own: no
+        audio, granule positions 0. */
+    inline juce::MemoryBlock headersOnly (const juce::MemoryBlock& file, juce::uint32 serial)
+    {
+        auto result = headerPages (headers (file), serial);
+        result.back().flags |= Page::last;
+        return bytes (result);
+    }
+
+    /** The file's identification header claiming another channel count, sample rate and pair
+        of block sizes (as powers of two). On a mono stream the setup still reads for any count
+        of channels: its one mapping has a single submap and no coupling. */
+    inline juce::MemoryBlock withIdentification (const juce::MemoryBlock& file, int channels, juce::uint32 rate,
+                                                 int blocksizeExponent0, int blocksizeExponent1)
+    {
+        auto changed = headers (file);
+        auto& identification = changed[0];
+        identification[11] = (char) channels;
+
+        for (size_t i = 0; i < 4; ++i)
+            identification[12 + i] = (char) (rate >> (8 * i));
+
+        identification[28] = (char) (blocksizeExponent0 | (blocksizeExponent1 << 4));
+        return withHeaders (file, changed);
+    }
+
+    /** Vorbis packs its headers' fields least significant bit first. */
+    struct BitReader
+    {
+        const juce::MemoryBlock& bytes;
+        size_t position = 0;
+
+        juce::uint32 read (int numBits)
+        {
+            const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+            juce::uint32 value = 0;
+
+            for (int i = 0; i < numBits; ++i, ++position)
+                if (position / 8 < bytes.getSize())
+                    value |= (juce::uint32) ((data[position / 8] >> (position % 8)) & 1) << i;
+
+            return value;
+        }
+    };
+
+    /** Bits packed the way BitReader reads them. */
+    struct BitWriter
+    {
+        std::vector<juce::uint8> bytes;
+        size_t position = 0;
+
+        void write (juce::uint32 value, int numBits)
+        {
+            for (int i = 0; i < numBits; ++i, ++position)
+            {
+                if (position % 8 == 0)
+                    bytes.push_back (0);
+
+                bytes.back() = (juce::uint8) (bytes.back() | (((value >> i) & 1) << (position % 8)));
+            }
+        }
+
+        /** Bits from..to (not included) of the packet, unchanged. */
+        void copy (const juce::MemoryBlock& packet, size_t from, size_t to)
+        {
+            BitReader in { packet, from };
+
+            while (in.position < to)
+                write (in.read (1), 1);
+        }
+    };
+
+    /** The bits a number takes: 0 for 0, 1 for 1, 2 for 2 and 3, and so on. */
+    inline int ilog (juce::uint64 value)
+    {
+        int bits = 0;
+
+        for (; value > 0; value >>= 1)
+            ++bits;
+
+        return bits;
+    }
+
+    /** The values a lookup of type 1 holds in each dimension: the largest r with r to the power
+        of the dimensions no more than the entries. */
+    inline juce::uint64 lookup1Values (juce::uint64 entries, juce::uint64 dimensions)
+    {
+        const auto fits = [=] (juce::uint64 r)
+        {
+            juce::uint64 power = 1;
+
+            for (juce::uint64 d = 0; d < dimensions; ++d)
+                if ((power *= r) > entries)
+                    return false;
+
+            return true;
+        };
+
+        jassert (dimensions > 0);
+        auto r = (juce::uint64) std::floor (std::pow ((double) entries, 1.0 / (double) dimensions));
+
+        while (r > 0 && ! fits (r))
+            --r;
+
+        while (fits (r + 1))
+            ++r;
+
+        return r;
+    }
+
+    /** The bit offsets in a Vorbis setup packet at which each of its codebooks starts, then the
+        offset at which they end (where the time domain transforms start). */
+    inline std::vector<size_t> codebookOffsets (const juce::MemoryBlock& setup)
+    {
+        BitReader in { setup, 7 * 8 };
+        const auto numBooks = in.read (8) + 1;
+        std::vector<size_t> offsets;
+
+        for (juce::uint32 book = 0; book < numBooks; ++book)
+        {
+            offsets.push_back (in.position);
+            const auto sync = in.read (24);
+            jassertquiet (sync == 0x564342);
+            const auto dimensions = in.read (16), entries = in.read (24);
+
+            if (in.read (1) == 1)
+            {
+                in.read (5);
+
+                for (juce::uint32 current = 0; current < entries && in.position < setup.getSize() * 8;)
+                    current += in.read (ilog (entries - current));
+            }
+            else
+            {
+                const auto sparse = in.read (1) == 1;
+
+                for (juce::uint32 entry = 0; entry < entries; ++entry)
+                    if (! sparse || in.read (1) == 1)
+                        in.read (5);
+            }
+
+            const auto lookup = in.read (4);
+
+            if (lookup == 1 || lookup == 2)
+            {
+                in.read (32);
+                in.read (32);
+                const auto valueBits = in.read (4) + 1;
+                in.read (1);
+                in.position += valueBits * (lookup == 1 ? lookup1Values (entries, dimensions)
+                                                        : (juce::uint64) entries * dimensions);
+            }
+        }
+
+        offsets.push_back (in.position);
+        return offsets;
+    }
+
+    /** The file's setup header with this many codebooks more after its last one, used by no
+        floor or residue: each of one dimension and this many entries (2 to 2^24 - 1), no
+        lookup, their codeword lengths given in order and filling the code exactly, n entries
+        taking 2^(L+1) - n codewords of L bits and the rest L + 1 bits, L = floor (log2 n).
+        One book of 2^23 - 1 entries made libvorbis 1.3.7 run out of stack building its
+        decoder (8 bytes on the stack per entry); 200 of 2^19 - 1 entries take it seconds.
+        The rest of the setup follows bit for bit. */
+    inline juce::MemoryBlock withUnusedCodebooks (const juce::MemoryBlock& file, int count, juce::uint32 entries)
+    {
+        jassert (entries >= 2 && entries < (1u << 24));
+        auto changed = headers (file);
+        const auto& setup = changed[2];
+        const auto offsets = codebookOffsets (setup);
+        const auto numBooks = offsets.size() - 1;
+        jassert (numBooks + (size_t) count <= 256);
+
+        // The setup ends on its framing bit; the zeros that pad its last byte are not copied.
+        auto end = setup.getSize() * 8;
+
+        while (end > offsets.back() && BitReader { setup, end - 1 }.read (1) == 0)
+            --end;
+
+        BitWriter out;
+        out.copy (setup, 0, 7 * 8);
+        out.write ((juce::uint32) (numBooks + (size_t) count - 1), 8);
+        out.copy (setup, 8 * 8, offsets.back());
+
+        const auto shortLength = ilog (entries) - 1;
+        const auto shortCodes = (2u << shortLength) - entries;
+
+        for (int book = 0; book < count; ++book)
+        {
+            out.write (0x564342, 24);
+            out.write (1, 16);
+            out.write (entries, 24);
+            out.write (1, 1);
+            out.write ((juce::uint32) shortLength - 1, 5);
+            out.write (shortCodes, ilog (entries));
+
+            if (shortCodes < entries)
+                out.write (entries - shortCodes, ilog (entries - shortCodes));
+
+            out.write (0, 4);
+        }
+
+        out.copy (setup, offsets.back(), end);
+        changed[2] = juce::MemoryBlock (out.bytes.data(), out.bytes.size());
+        return withHeaders (file, changed);
+    }
+
+    /** The file with the sync pattern of its setup's second codebook broken (one bit flipped),
+        which libvorbis refuses as a bad header; the pages' CRCs hold, so the damage reaches the
+        decoder. */
+    inline juce::MemoryBlock withDamagedSetup (const juce::MemoryBlock& file)
+    {
+        auto changed = headers (file);
+        const auto offsets = codebookOffsets (changed[2]);
+        jassert (offsets.size() > 2);
+        changed[2][offsets[1] / 8] ^= (char) (1 << (offsets[1] % 8));
+        return withHeaders (file, changed);
+    }
+
+    /** A comment packet as Vorbis, Opus and Speex lay it out, with no comments: its vendor
+        string's length and the string, then a count of 0. */
+    inline juce::MemoryBlock comments (const char* prefix, const juce::String& vendor)
+    {
+        juce::MemoryOutputStream out;
+        out.write (prefix, std::strlen (prefix));
+        out.writeInt ((int) vendor.getNumBytesAsUTF8());
+        out.write (vendor.toRawUTF8(), vendor.getNumBytesAsUTF8());
+        out.writeInt (0);
+        return out.getMemoryBlock();
+    }
+
+    /** The first two pages of an Ogg Opus stream: an OpusHead packet (version 1, stereo, 312
+        samples of pre-skip, 48000 Hz input, no gain, channel mapping family 0) on the first
+        page, then an OpusTags packet on the next; the stream's end is not among them. */
+    inline juce::MemoryBlock opusHeaders (juce::uint32 serial)
+    {
+        juce::MemoryOutputStream head;
+        head.write ("OpusHead", 8);
+        head.writeByte (1);
+        head.writeByte (2);
+        head.writeShort (312);
+        head.writeInt (48000);
+        head.writeShort (0);
+        head.writeByte (0);
+
+        return bytes (headerPages ({ head.getMemoryBlock(), comments ("OpusTags", "libopus 1.3.1") }, serial));
+    }
+
+    /** The first two pages of an Ogg Speex stream: the 80-byte Speex header (version "1.2",
+        wideband mode at 16000 Hz, mono, variable bitrate off, one 320-sample frame a packet) on
+        the first page, then a comment packet on the next; the stream's end is not among them. */
+    inline juce::MemoryBlock speexHeaders (juce::uint32 serial)
+    {
+        juce::MemoryOutputStream head;
+        head.write ("Speex   ", 8);
+        head.write ("1.2", 3);
+        head.writeRepeatedByte (0, 17);
+
+        for (const int field : { 1, 80, 16000, 1, 4, 1, -1, 320, 0, 1, 0, 0, 0 })
+            head.writeInt (field);
+
+        return bytes (headerPages ({ head.getMemoryBlock(), comments ("", "Encoded with Speex 1.2") }, serial));
+    }
+}
