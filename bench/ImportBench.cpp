@@ -142,9 +142,10 @@ namespace
         return file;
     }
 
-    void readCraftedOggFileThroughTheDoor (benchmark::State& state)
+    /** Reads the file as clicks and kicks are read, once per iteration, and deletes it after.
+        A refusal stops the benchmark unless one is expected. */
+    void readThroughTheDoor (benchmark::State& state, const juce::File& file, bool mayBeRefused)
     {
-        const auto file = craftedOggFile ((int) state.range (0));
         juce::AudioFormatManager formats;
         ClickLayer::registerFileFormats (formats);
 
@@ -153,35 +154,29 @@ namespace
             juce::AudioBuffer<float> audio;
             double rate = 0.0;
             juce::String name;
-            benchmark::DoNotOptimize (ClickLayer::readAudioFile (formats, file, audio, rate, name));
+            const auto read = ClickLayer::readAudioFile (formats, file, audio, rate, name);
+
+            if (! read && ! mayBeRefused)
+            {
+                state.SkipWithError ("the file was refused");
+                break;
+            }
+
+            benchmark::DoNotOptimize (audio.getArrayOfReadPointers());
             state.counters["frames"] = audio.getNumSamples();
         }
 
         file.deleteFile();
     }
 
+    void readCraftedOggFileThroughTheDoor (benchmark::State& state)
+    {
+        readThroughTheDoor (state, craftedOggFile ((int) state.range (0)), true);
+    }
+
     void readFourSecondFileThroughTheDoor (benchmark::State& state)
     {
-        const auto file = fourSecondStereoFile ((int) state.range (0));
-        juce::AudioFormatManager formats;
-        ClickLayer::registerFileFormats (formats);
-
-        for (auto _ : state)
-        {
-            juce::AudioBuffer<float> audio;
-            double rate = 0.0;
-            juce::String name;
-
-            if (! ClickLayer::readAudioFile (formats, file, audio, rate, name))
-            {
-                state.SkipWithError ("the file was refused");
-                break;
-            }
-
-            benchmark::DoNotOptimize (audio.getReadPointer (0));
-        }
-
-        file.deleteFile();
+        readThroughTheDoor (state, fourSecondStereoFile ((int) state.range (0)), false);
     }
 
     void readFourSecondFileThroughLibsndfileAlone (benchmark::State& state)
