@@ -60,7 +60,7 @@ namespace
                 int link = -1;
                 const auto got = ov_read_float (&file, &pcm, maxFrames - numFrames, &link);
 
-                // Past the last link read, the audio ends: the headers of no further link are read.
+                // A link past the last one followed ends the audio; no link after it is parsed.
                 if (file.current_link >= VorbisfileAudioFormat::maxLinks)
                     break;
 
