@@ -1241,8 +1241,8 @@ TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
     {
         return CodecAudioFiles::ogg (TestAudioFiles::tones (2, (int) (seconds * 44100.0), 44100.0, baseHz), 44100.0);
     };
-    files.emplace_back ("Ogg chain of two stereo 44.1 kHz links.ogg", CodecAudioFiles::chain (link (1.5, 220.0), link (1.0, 330.0)));
-    files.emplace_back ("Ogg chain of two one-page links.ogg", CodecAudioFiles::chain (link (0.3, 220.0), link (0.3, 330.0)));
+    files.emplace_back ("Ogg chain of two stereo 44.1 kHz links.ogg", CodecAudioFiles::chain ({ link (1.5, 220.0), link (1.0, 330.0) }));
+    files.emplace_back ("Ogg chain of two one-page links.ogg", CodecAudioFiles::chain ({ link (0.3, 220.0), link (0.3, 330.0) }));
 
     for (const auto& [name, bytes] : files)
     {
@@ -1265,8 +1265,9 @@ TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
 // channels, and FLAC files cut short, without a length or in an Ogg container. The framework's
 // readers crashed on the chains whose second link has fewer channels, played the others at the
 // first link's format, and padded the FLAC files with silence or read them as silence; libvorbis
-// 1.3.7 overflowed its stack on the huge books and spent seconds and gigabytes on the rest, and
-// a chain with a bad later link was refused whole. Each reads as the audio that decodes in the
+// 1.3.7 divided by zero on one fuzzed file, handed libogg a stale page on another, overflowed
+// its stack on the huge books and spent seconds and gigabytes on the rest, and a chain with a
+// bad later link was refused whole. Each reads as the audio that decodes in the
 // first link's format, or is refused, whether read, loaded as the click or named by a project;
 // those that crashed or ran unbounded run in a child with 1 GiB of address space to spare.
 TEST (ClickLayer, OggChainsAndDamagedFlacFilesReadTheAudioThatDecodesInTheFirstFormat)
@@ -1294,27 +1295,6 @@ TEST (ClickLayer, OggChainsAndDamagedFlacFilesReadTheAudioThatDecodesInTheFirstF
             runInChildWithin (CodecAudioFiles::maxExtraBytes, [file, readsAs] { return readLoadAndRestore (file, readsAs); });
         else
             EXPECT_EQ (readLoadAndRestore (file, readsAs), "");
-    }
-}
-
-// Files on which libvorbis 1.3.7 ended the process: it divides by zero while it decodes the first
-// audio packet of one, and hands libogg a stale page when it seeks back to the start of the other.
-// The plug-in's libvorbis fails every read of the first and the seek of the second, and both are
-// refused. In a child, so that a library that still fails this way fails this test alone.
-TEST (ClickLayer, OggFilesOnWhichLibvorbisEndedTheProcessAreRefusedAsAClickAndWhenAProjectNamesThem)
-{
-    const auto folder = makeScratchFolder ("ClickLayer/libvorbis-faults");
-    const std::pair<const char*, juce::MemoryBlock> files[] {
-        { "no partitions per word.ogg", DamagedAudioFiles::oggDividingByZero() },
-        { "seeking onto a stale page.ogg", DamagedAudioFiles::oggSeekingOntoAStalePage() },
-    };
-
-    for (const auto& [name, bytes] : files)
-    {
-        SCOPED_TRACE (name);
-        const auto file = folder.getChildFile (name);
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-        runInChild ([file] { return readLoadAndRestore (file, {}); });
     }
 }
 

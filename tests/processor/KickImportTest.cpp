@@ -783,51 +783,13 @@ TEST_F (KickImport, FuzzedFlacAndOggFilesImportOrAreRefusedUnderEveryChoice)
     }
 }
 
-// Files on which libvorbis 1.3.7 ended the host's process: it divides by zero while it decodes
-// the first audio packet of one, and on the other, seeking back to the start of a chain, hands
-// libogg a stale page whose next one moves a negative number of bytes. The plug-in's libvorbis
-// fails every read of the first and the seek of the second, so no choice can read either file and
-// the kick before stays playable. In a child, so that a library that still fails this way fails
-// this test alone.
-TEST_F (KickImport, OggFilesOnWhichLibvorbisEndedTheProcessAreRefusedLeavingAPlayableKick)
-{
-    struct Row { const char* name; juce::MemoryBlock bytes; };
-    const Row rows[] {
-        { "no partitions per word.ogg", DamagedAudioFiles::oggDividingByZero() },
-        { "seeking onto a stale page.ogg", DamagedAudioFiles::oggSeekingOntoAStalePage() },
-    };
-
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        const auto file = folder.getChildFile (row.name);
-        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
-
-        runInChild ([file]
-        {
-            Checks checks;
-
-            for (int choice = 0; choice <= 2; ++choice)
-            {
-                const auto label = "choice " + juce::String (choice);
-                PelloryProcessor p;
-                p.prepareToPlay (44100.0, 512);
-                checks.expectEqual (p.importWithChoice (file, choice), juce::String ("Cannot read this file"), label);
-                checks.expect (std::isfinite (ProcessorRig::peakOrInfinity (ProcessorRig::playNote (p))), label + ": the kick plays non-finite");
-            }
-
-            return checks.failures;
-        });
-    }
-}
-
 // Chains of Ogg Vorbis streams whose links differ in rate or channels or whose later link is not
 // Vorbis, cut or damaged, Ogg headers that ask for millions of codebook entries or 255 channels,
 // and FLAC files cut short, without a length or in an Ogg container: every choice imports the
 // audio that decodes in the first link's format, or says it cannot read the file, and leaves a
-// kick that plays finite. The files that crashed a reader (the framework's, or libvorbis 1.3.7)
-// or made libvorbis run for seconds and gigabytes run in a child with 1 GiB of address space to
-// spare.
+// kick that plays finite. The files that crashed a reader (the framework's, or libvorbis 1.3.7,
+// which divided by zero on one fuzzed file and handed libogg a stale page on another) or made
+// libvorbis run for seconds and gigabytes run in a child with 1 GiB of address space to spare.
 TEST_F (KickImport, OggChainsAndDamagedFlacFilesImportTheAudioThatDecodesOrAreRefusedUnderEveryChoice)
 {
     for (const auto& fault : CodecAudioFiles::all (kickOfChannels))

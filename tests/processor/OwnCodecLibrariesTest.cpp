@@ -23,7 +23,6 @@
 #include <dlfcn.h>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -480,19 +479,14 @@ namespace
         juce::MemoryBlock bytes;
     };
 
-    /** Every file compared, decoded by Debian's copy and by ours (called as `system` is). */
+    /** Every file compared, decoded by Debian's copy and by ours. */
     template <typename Library>
-    void expectTheSameDecoding (const Library& system, const std::vector<Named>& files)
+    void expectTheSameDecoding (const Library& system, const std::vector<Named>& files, const Library& own = {})
     {
         int decodedByBoth = 0;
 
         for (const auto& f : files)
         {
-            auto own = Library {};
-
-            if constexpr (std::is_same_v<Library, Vorbisfile>)
-                own.asStream = system.asStream;
-
             const auto theirs = decode (system, f.bytes);
             const auto ours = decode (own, f.bytes);
             EXPECT_TRUE (ours == theirs) << f.name << ": ours " << ours << ", Debian's " << theirs;
@@ -531,15 +525,16 @@ TEST (OwnCodecLibraries, DecodeOggVorbisSampleForSampleAsDebiansLibvorbisfile)
     const auto mono = CraftedOggFiles::withSerial (write (format, 1, 22050.0, 16, 4), 1);
     const auto stereo = CraftedOggFiles::withSerial (write (format, 2, 44100.0, 16, 4), 2);
     files.push_back ({ "an unused book of 4096 entries", CraftedOggFiles::withUnusedCodebooks (mono, 1, 4096) });
-    files.push_back ({ "two links", CodecAudioFiles::chain (mono, stereo) });
-    files.push_back ({ "a link, then Opus", CodecAudioFiles::chain (stereo, CraftedOggFiles::opusHeaders (3)) });
+    files.push_back ({ "two links", CodecAudioFiles::chain ({ mono, stereo }) });
+    files.push_back ({ "a link, then Opus", CodecAudioFiles::chain ({ stereo, CraftedOggFiles::opusHeaders (3) }) });
 
     // Opened with seeking, and opened as a stream as the plug-in's reader opens them.
     expectTheSameDecoding (*system, files);
 
     auto streamed = *system;
-    streamed.asStream = true;
-    expectTheSameDecoding (streamed, files);
+    Vorbisfile ownStreamed;
+    streamed.asStream = ownStreamed.asStream = true;
+    expectTheSameDecoding (streamed, files, ownStreamed);
 }
 
 TEST (OwnCodecLibraries, DecodeFlacSampleForSampleAsDebiansLibFLAC)

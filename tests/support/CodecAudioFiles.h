@@ -53,11 +53,14 @@ namespace CodecAudioFiles
         return write (format, audio, rate, bits, level);
     }
 
-    /** Two Ogg streams one after the other: a chain of two links. */
-    inline juce::MemoryBlock chain (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
+    /** Ogg streams one after the other: a chain of links. */
+    inline juce::MemoryBlock chain (const std::vector<juce::MemoryBlock>& links)
     {
-        juce::MemoryBlock bytes (first);
-        bytes.append (second.getData(), second.getSize());
+        juce::MemoryBlock bytes;
+
+        for (const auto& link : links)
+            bytes.append (link.getData(), link.getSize());
+
         return bytes;
     }
 
@@ -119,8 +122,9 @@ namespace CodecAudioFiles
         or channels (which it played at the first link's format), FLAC files that it padded with
         silence up to their STREAMINFO length or read as silence where they hold no frame, and
         a FLAC file whose STREAMINFO gives no length. Then the Ogg files that libvorbis 1.3.7
-        crashed on or spent seconds and gigabytes on (codebooks of millions of entries, used by
-        nothing, in the setup of a file or of every link of a chain; 255 channels), a valid book
+        crashed on or spent seconds and gigabytes on (two files found by fuzzing; codebooks of
+        millions of entries, used by nothing, in the setup of a file or of every link of a chain;
+        255 channels), a valid book
         of a size encoders never write, and chains whose leading links were refused with a later
         one: a link of Opus, Speex or Ogg FLAC, one cut short or damaged, and more links than a
         reader follows.
@@ -147,21 +151,12 @@ namespace CodecAudioFiles
         // Every link of the chains below under a serial number of its own.
         juce::uint32 serial = 1;
         const auto numbered = [&serial] (const juce::MemoryBlock& stream) { return CraftedOggFiles::withSerial (stream, serial++); };
-        const auto chainOf = [&] (const std::vector<juce::MemoryBlock>& links)
-        {
-            juce::MemoryBlock bytes;
-
-            for (const auto& stream : links)
-                bytes.append (stream.getData(), stream.getSize());
-
-            return bytes;
-        };
         const auto repeated = [&] (std::vector<juce::MemoryBlock> leading, const juce::MemoryBlock& stream, int times)
         {
             for (int i = 0; i < times; ++i)
                 leading.push_back (numbered (stream));
 
-            return chainOf (leading);
+            return chain (leading);
         };
 
         const auto mono22 = numbered (link (1, 22050.0));
@@ -178,16 +173,18 @@ namespace CodecAudioFiles
         const auto insideSetup = RecordedAudioFiles::cut (mono8c, 58 + 400);
 
         return {
-            { "stereo, then mono.ogg",                chain (stereo48, mono48), stereo48, true },
-            { "five channels, then two.ogg",          chain (five48, stereo48), five48,   true },
-            { "five channels, then one.ogg",          chain (five48, mono48),   five48,   true },
-            { "44.1 kHz, then 48 kHz.ogg",            chain (stereo44, stereo48), stereo44 },
-            { "mono, then stereo.ogg",                chain (mono44, stereo44), mono44 },
+            { "stereo, then mono.ogg",                chain ({ stereo48, mono48 }), stereo48, true },
+            { "five channels, then two.ogg",          chain ({ five48, stereo48 }), five48,   true },
+            { "five channels, then one.ogg",          chain ({ five48, mono48 }),   five48,   true },
+            { "44.1 kHz, then 48 kHz.ogg",            chain ({ stereo44, stereo48 }), stereo44 },
+            { "mono, then stereo.ogg",                chain ({ mono44, stereo44 }), mono44 },
             { "cut inside its eleventh frame.flac",   RecordedAudioFiles::cut (whole, firstTen.getSize() + 100), firstTen },
             { "cut before its first frame.flac",      RecordedAudioFiles::cut (whole, 200), {} },
             { "Ogg FLAC stream.flac",                 oggFlac(), {} },
             { "no length, written to a pipe.flac",    withoutLength (whole), whole },
 
+            { "no partitions per word.ogg",             DamagedAudioFiles::oggDividingByZero(), {}, true },
+            { "seeking onto a stale page.ogg",          DamagedAudioFiles::oggSeekingOntoAStalePage(), {}, true },
             { "a book of millions of entries.ogg",      millionsOfEntries, {}, true },
             { "then 100 links with such a book.ogg",    repeated ({ mono22 }, millionsOfEntries, 100), mono22, true, true },
             { "200 books of 2^19 entries.ogg",          CraftedOggFiles::withUnusedCodebooks (mono22, 200, (1u << 19) - 1), {}, false, true },
@@ -195,14 +192,14 @@ namespace CodecAudioFiles
             { "255 channels at 384 kHz.ogg",            CraftedOggFiles::withIdentification (mono22, 255, 384000, 8, 13), {}, false, true },
             { "an unused book of 4096 entries.ogg",     CraftedOggFiles::withUnusedCodebooks (mono22, 1, 4096), mono22 },
 
-            { "stereo, then Opus.ogg",                  chainOf ({ stereo, CraftedOggFiles::opusHeaders (serial++) }), stereo },
-            { "stereo, then Speex.ogg",                 chainOf ({ stereo, CraftedOggFiles::speexHeaders (serial++) }), stereo },
-            { "stereo, then Ogg FLAC.ogg",              chainOf ({ stereo, oggFlac() }), stereo },
-            { "two stereo links, then Opus.ogg",        chainOf ({ stereo, stereo2, CraftedOggFiles::opusHeaders (serial++) }), chainOf ({ stereo, stereo2 }) },
-            { "4.5 s, then Opus.ogg",                   chainOf ({ longStereo, CraftedOggFiles::opusHeaders (serial++) }), longStereo },
-            { "stereo, then a link cut after its first page.ogg", chainOf ({ stereo, afterFirstPage }), stereo },
-            { "two mono links, then one cut in its setup.ogg",    chainOf ({ mono8, mono8b, insideSetup }), chainOf ({ mono8, mono8b }) },
-            { "stereo, then a damaged setup.ogg",       chainOf ({ stereo, CraftedOggFiles::withDamagedSetup (numbered (stereo2)) }), stereo },
+            { "stereo, then Opus.ogg",                  chain ({ stereo, CraftedOggFiles::opusHeaders (serial++) }), stereo },
+            { "stereo, then Speex.ogg",                 chain ({ stereo, CraftedOggFiles::speexHeaders (serial++) }), stereo },
+            { "stereo, then Ogg FLAC.ogg",              chain ({ stereo, oggFlac() }), stereo },
+            { "two stereo links, then Opus.ogg",        chain ({ stereo, stereo2, CraftedOggFiles::opusHeaders (serial++) }), chain ({ stereo, stereo2 }) },
+            { "4.5 s, then Opus.ogg",                   chain ({ longStereo, CraftedOggFiles::opusHeaders (serial++) }), longStereo },
+            { "stereo, then a link cut after its first page.ogg", chain ({ stereo, afterFirstPage }), stereo },
+            { "two mono links, then one cut in its setup.ogg",    chain ({ mono8, mono8b, insideSetup }), chain ({ mono8, mono8b }) },
+            { "stereo, then a damaged setup.ogg",       chain ({ stereo, CraftedOggFiles::withDamagedSetup (numbered (stereo2)) }), stereo },
             { "more links than a reader follows.ogg",   repeated ({}, shortLink, VorbisfileAudioFormat::maxLinks + 4),
                                                         repeated ({}, shortLink, VorbisfileAudioFormat::maxLinks) },
         };
