@@ -5,7 +5,8 @@
 // libsndfile; the framework's readers for FLAC and Ogg Vorbis; libmpg123 for MP3), beside
 // libsndfile alone (WAV and AIFF) and the framework's own reader of the same file (all but MP3,
 // which it does not read here). Last, small crafted Ogg Vorbis files whose headers ask for far
-// more than the door keeps, read through the door.
+// more than the door keeps, junk between pages and floor 0 as its encoders wrote it, read
+// through the door.
 
 #include "bench/BenchMp3.h"
 #include "processor/ClickLayer.h"
@@ -108,11 +109,36 @@ namespace
         return bytes;
     }
 
+    /** 0.2 s of six channels at 48 kHz, as the framework's writer writes it at quality 10. */
+    juce::MemoryBlock sixChannelsAtQualityTen()
+    {
+        juce::MemoryBlock bytes;
+        {
+            juce::OggVorbisAudioFormat format;
+            const auto audio = TestAudioFiles::tones (6, 9600, 48000.0, 60.0);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::MemoryOutputStream (bytes, false),
+                                                                                     48000.0, 6, 32, {}, 10));
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+        return bytes;
+    }
+
     /** Crafted Ogg Vorbis files whose headers ask for far more than the door keeps: 0, 0.5 s of
         mono 22.05 kHz audio whose setup holds 200 unused codebooks of 2^19 - 1 entries (7 KB);
         1, 5 s of mono 8 kHz audio, then 200 links whose setup holds an unused book of 2^23 - 1
         entries (0.9 MB); 2, the 0.5 s file's header claiming 255 channels at 384 kHz and blocks
         of 256 and 8192 samples; 3, the 0.5 s file then 100 links of the 2^23 - 1 entry book.
+
+        Streams of floor 0, 4 s at 384 kHz: 4, 64 channels, order 255 over a bark map of 65535
+        on blocks of 8192 samples (31 KB); 5, the same in 8 channels (5 KB); 6, 64 channels at
+        order 32 (31 KB); 7, 64 channels at order 1 on blocks of 256 (990 KB). Junk between
+        pages ("OggS\xff\xff\xff" over and over): 8, the 0.5 s file then 1 MB of it; 9, then 4
+        MB; 10, the 0.5 s file's header pages then 1 MB. Setups over a chain: 11, the 0.5 s file
+        then 20 links of headers alone whose setup holds an unused book of 2^19 - 2^15 entries
+        (under the bound of one setup); 12, 16 links of 0.2 s of six channels at 48 kHz written
+        at quality 10, the largest setups the encoder writes. Floor 0 that reads: 13, 2 s of
+        stereo at 48 kHz as the encoder's betas wrote it; 14, 4 s of mono at 254 kHz on blocks
+        of 64 samples, order 1 over a bark map of 65535, a little under the work floor 0 may ask.
     */
     juce::File craftedOggFile (int shape)
     {
@@ -132,10 +158,32 @@ namespace
 
         const auto hugeBook = CraftedOggFiles::withUnusedCodebooks (mono, 1, (1u << 23) - 1);
 
+        const auto floorZero = [] (int channels, juce::uint32 rate, int exponent, int order, int barkMapSize, double seconds)
+        {
+            return CraftedOggFiles::floorZeroStream ({ channels, rate, exponent, exponent, { { order, barkMapSize } }, seconds });
+        };
+
+        const auto withJunk = [] (juce::MemoryBlock first, size_t size)
+        {
+            first.append (CraftedOggFiles::junk (size).getData(), size);
+            return first;
+        };
+
         if (shape == 0)         bytes = CraftedOggFiles::withUnusedCodebooks (mono, 200, (1u << 19) - 1);
         else if (shape == 1)    chain (CraftedOggFiles::withSerial (oggOf (1, 5.0, 8000.0), 2), hugeBook, 200);
         else if (shape == 2)    bytes = CraftedOggFiles::withIdentification (mono, 255, 384000, 8, 13);
-        else                    chain (mono, hugeBook, 100);
+        else if (shape == 3)    chain (mono, hugeBook, 100);
+        else if (shape == 4)    bytes = floorZero (64, 384000, 13, 255, 65535, 4.0);
+        else if (shape == 5)    bytes = floorZero (8, 384000, 13, 255, 65535, 4.0);
+        else if (shape == 6)    bytes = floorZero (64, 384000, 13, 32, 65535, 4.0);
+        else if (shape == 7)    bytes = floorZero (64, 384000, 8, 1, 65535, 4.0);
+        else if (shape == 8)    bytes = withJunk (mono, 1 << 20);
+        else if (shape == 9)    bytes = withJunk (mono, 4 << 20);
+        else if (shape == 10)   bytes = withJunk (CraftedOggFiles::headerPagesOnly (mono), 1 << 20);
+        else if (shape == 11)   chain (mono, CraftedOggFiles::headersOnly (CraftedOggFiles::withUnusedCodebooks (mono, 1, (1u << 19) - (1u << 15)), 0), 20);
+        else if (shape == 12)   chain ({}, sixChannelsAtQualityTen(), 16);
+        else if (shape == 13)   bytes = CraftedOggFiles::floorZeroStream ({ 2, 48000, 8, 11, { { 20, 64 }, { 32, 256 } }, 2.0 });
+        else                    bytes = floorZero (1, 254000, 6, 1, 65535, 4.0);
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-" + juce::String (shape) + ".ogg");
         file.replaceWithData (bytes.getData(), bytes.getSize());
@@ -234,6 +282,6 @@ BENCHMARK (readFourSecondFileThroughTheDoor)->ArgName ("format")->DenseRange (0,
 BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("format")->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 // shape: see craftedOggFile
-BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 14)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"

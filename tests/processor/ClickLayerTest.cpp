@@ -1244,6 +1244,16 @@ TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
     files.emplace_back ("Ogg chain of two stereo 44.1 kHz links.ogg", CodecAudioFiles::chain ({ link (1.5, 220.0), link (1.0, 330.0) }));
     files.emplace_back ("Ogg chain of two one-page links.ogg", CodecAudioFiles::chain ({ link (0.3, 220.0), link (0.3, 330.0) }));
 
+    // As many links as a reader follows, each with the largest setup the encoder writes (six
+    // channels at 48 kHz, quality 10): the setups of the whole chain are built.
+    std::vector<juce::MemoryBlock> largest;
+    const auto sixChannels = CodecAudioFiles::ogg (TestAudioFiles::tones (6, 9600, 48000.0), 48000.0, 10);
+
+    for (int i = 0; i < VorbisfileAudioFormat::maxLinks; ++i)
+        largest.push_back (CraftedOggFiles::withSerial (sixChannels, (juce::uint32) (i + 1)));
+
+    files.emplace_back ("Ogg chain of sixteen six-channel links at quality 10.ogg", CodecAudioFiles::chain (largest));
+
     for (const auto& [name, bytes] : files)
     {
         SCOPED_TRACE (name);
@@ -1266,8 +1276,9 @@ TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
 // readers crashed on the chains whose second link has fewer channels, played the others at the
 // first link's format, and padded the FLAC files with silence or read them as silence; libvorbis
 // 1.3.7 divided by zero on one fuzzed file, handed libogg a stale page on another, overflowed
-// its stack on the huge books and spent seconds and gigabytes on the rest, and a chain with a
-// bad later link was refused whole. Each reads as the audio that decodes in the
+// its stack on the huge books and spent seconds and gigabytes on the rest, and seconds on floor
+// 0 of high orders in many channels, on junk after the pages and on a chain of large setups; a
+// chain with a bad later link was refused whole. Each reads as the audio that decodes in the
 // first link's format, or is refused, whether read, loaded as the click or named by a project;
 // those that crashed or ran unbounded run in a child with 1 GiB of address space to spare.
 TEST (ClickLayer, OggChainsAndDamagedFlacFilesReadTheAudioThatDecodesInTheFirstFormat)

@@ -527,6 +527,16 @@ TEST (OwnCodecLibraries, DecodeOggVorbisSampleForSampleAsDebiansLibvorbisfile)
     files.push_back ({ "an unused book of 4096 entries", CraftedOggFiles::withUnusedCodebooks (mono, 1, 4096) });
     files.push_back ({ "two links", CodecAudioFiles::chain ({ mono, stereo }) });
     files.push_back ({ "a link, then Opus", CodecAudioFiles::chain ({ stereo, CraftedOggFiles::opusHeaders (3) }) });
+    files.push_back ({ "two links with 60,000 bytes of junk between them",
+                       CodecAudioFiles::chain ({ mono, CraftedOggFiles::junk (60000), stereo }) });
+
+    // Floor 0 as the encoder's betas wrote it (orders 20 and 32 over bark maps of 64 and 256 on
+    // blocks of 256 and 2048 samples), and at the most work our libvorbis lets it ask for.
+    const std::vector<CraftedOggFiles::FloorZero> betas { { 20, 64 }, { 32, 256 } };
+    files.push_back ({ "floor 0, mono 44.1 kHz", CraftedOggFiles::floorZeroStream ({ 1, 44100, 8, 11, betas, 2.0 }) });
+    files.push_back ({ "floor 0, stereo 48 kHz", CraftedOggFiles::floorZeroStream ({ 2, 48000, 8, 11, betas, 2.0 }) });
+    files.push_back ({ "floor 0, short blocks alone", CraftedOggFiles::floorZeroStream ({ 2, 44100, 8, 8, { betas[0] }, 1.0 }) });
+    files.push_back ({ "floor 0 at its bound", CraftedOggFiles::floorZeroStream ({ 2, 183000, 8, 8, { betas[0] }, 1.0 }) });
 
     // Opened with seeking, and opened as a stream as the plug-in's reader opens them.
     expectTheSameDecoding (*system, files);
@@ -609,6 +619,61 @@ TEST (OwnCodecLibraries, RefuseASetupThatAsksForFarLargerTablesThanEncodersWrite
             Vorbisfile ours;
             ours.asStream = asStream;
             EXPECT_FALSE (decode (ours, crafted).opened) << count << " books of " << entries << " entries";
+        }
+    }
+}
+
+// What a stream read may cost, bounded where Debian's libvorbis reads on: floor 0 asking for
+// more work a second than 3.8 times the heaviest its encoders asked (the betas' short blocks in
+// stereo at 48 kHz; at 184 kHz their shape is past it), more than 64 KiB of junk between pages,
+// and setups past four times the bound of one over a chain. Ours refuses the first, and ends
+// the others' audio where the bound is passed, keeping what came before.
+TEST (OwnCodecLibraries, BoundWhatFloorZeroJunkAndAChainsSetupsAskOfAStreamRead)
+{
+    std::string problems;
+    const auto system = systemVorbisfile (problems);
+    juce::OggVorbisAudioFormat format;
+    const auto mono = CraftedOggFiles::withSerial (write (format, 1, 22050.0, 16, 4), 1);
+    const auto largeSetup = CraftedOggFiles::withUnusedCodebooks (mono, 1, (1u << 19) - (1u << 15));
+
+    // The link after the junk is longer than the page the junk's last false capture claims,
+    // which libogg waits for in full before it moves on: 3 s of noise.
+    juce::AudioBuffer<float> noise (2, 3 * 44100);
+    juce::Random random (7);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    const auto longLink = CraftedOggFiles::withSerial (CodecAudioFiles::ogg (noise, 44100.0, 10), 2);
+    ASSERT_GT (longLink.getSize(), (size_t) 70000);
+
+    std::vector<juce::MemoryBlock> chain { mono };
+
+    for (juce::uint32 serial = 3; serial < 15; ++serial)
+        chain.push_back (CraftedOggFiles::headersOnly (largeSetup, serial));
+
+    chain.push_back (longLink);
+
+    Vorbisfile ours;
+    ours.asStream = true;
+    const auto first = decode (ours, mono);
+    ASSERT_GT (first.samples.getSize(), 0u);
+    ASSERT_TRUE (decode (ours, largeSetup).opened);
+
+    EXPECT_FALSE (decode (ours, CraftedOggFiles::floorZeroStream ({ 2, 184000, 8, 8, { { 20, 64 } }, 1.0 })).opened);
+
+    for (const auto& [name, bytes] : { std::pair { "a link, 65,536 bytes of junk, a link", CodecAudioFiles::chain ({ mono, CraftedOggFiles::junk (65536), longLink }) },
+                                       std::pair { "a link, 20 links of large setups, a link", CodecAudioFiles::chain (chain) } })
+    {
+        const auto read = decode (ours, bytes);
+        EXPECT_TRUE (read.opened && read.samples == first.samples) << name;
+
+        if (system.has_value() && problems.empty())
+        {
+            auto theirs = *system;
+            theirs.asStream = true;
+            EXPECT_GT (decode (theirs, bytes).samples.getSize(), 2 * first.samples.getSize()) << name;
         }
     }
 }

@@ -127,7 +127,10 @@ namespace CodecAudioFiles
         255 channels), a valid book
         of a size encoders never write, and chains whose leading links were refused with a later
         one: a link of Opus, Speex or Ogg FLAC, one cut short or damaged, and more links than a
-        reader follows.
+        reader follows. Last, small Ogg files that took libvorbis seconds: valid streams of floor
+        0 at high orders in 8 and 64 channels at 384 kHz, a megabyte of junk after a stream or
+        after its headers, and a stream followed by 20 links whose setups are each a little under
+        the bound of one.
     */
     inline std::vector<Fault> all (const MakeAudio& make)
     {
@@ -168,6 +171,16 @@ namespace CodecAudioFiles
         const auto mono8c = numbered (mono8b);
         const auto shortLink = ogg (make (2, 2205, 44100.0), 44100.0);
 
+        // Valid streams of floor 0 whose headers ask for seconds of work: 4 s at 384 kHz, on
+        // blocks of 2^exponent samples.
+        const auto floorZero = [&serial] (int channels, juce::uint32 rate, int exponent, int order, int barkMapSize)
+        {
+            return CraftedOggFiles::floorZeroStream ({ channels, rate, exponent, exponent, { { order, barkMapSize } }, 4.0 }, serial++);
+        };
+
+        // A setup a little under the most one setup may ask for, with an unused book.
+        const auto largeSetup = CraftedOggFiles::withUnusedCodebooks (mono22, 1, (1u << 19) - (1u << 15));
+
         // The first page of a link holds its identification header alone: 58 bytes.
         const auto afterFirstPage = RecordedAudioFiles::cut (numbered (stereo2), 58);
         const auto insideSetup = RecordedAudioFiles::cut (mono8c, 58 + 400);
@@ -202,6 +215,14 @@ namespace CodecAudioFiles
             { "stereo, then a damaged setup.ogg",       chain ({ stereo, CraftedOggFiles::withDamagedSetup (numbered (stereo2)) }), stereo },
             { "more links than a reader follows.ogg",   repeated ({}, shortLink, VorbisfileAudioFormat::maxLinks + 4),
                                                         repeated ({}, shortLink, VorbisfileAudioFormat::maxLinks) },
+
+            { "floor 0 of order 255, 64 channels.ogg",  floorZero (64, 384000, 13, 255, 65535), {} },
+            { "floor 0 of order 255, 8 channels.ogg",   floorZero (8, 384000, 13, 255, 65535), {} },
+            { "floor 0 of order 32, 64 channels.ogg",   floorZero (64, 384000, 13, 32, 65535), {} },
+            { "floor 0 of order 1, short blocks.ogg",   floorZero (64, 384000, 8, 1, 65535), {} },
+            { "mono, then 1 MB of junk.ogg",            chain ({ mono22, CraftedOggFiles::junk (1 << 20) }), mono22 },
+            { "headers, then 1 MB of junk.ogg",         chain ({ CraftedOggFiles::headerPagesOnly (mono22), CraftedOggFiles::junk (1 << 20) }), {} },
+            { "then 20 links of large setups.ogg",      repeated ({ mono22 }, CraftedOggFiles::headersOnly (largeSetup, 0), 20), mono22 },
         };
     }
 }

@@ -515,4 +515,228 @@ namespace CraftedOggFiles
 
         return bytes (headerPages ({ head.getMemoryBlock(), comments ("", "Encoded with Speex 1.2") }, serial));
     }
+
+    /** A float as Vorbis setups pack it: 21 bits of mantissa, then a sign and 10 bits of
+        exponent, biased so that the value is mantissa * 2^(exponent - 788). */
+    inline juce::uint32 vorbisFloat (double value)
+    {
+        if (value == 0.0)
+            return 0;
+
+        int exponent = 0;
+        auto mantissa = (juce::uint32) std::lround (std::frexp (std::abs (value), &exponent) * (1 << 21));
+
+        if (mantissa >= (1u << 21))
+            mantissa >>= 1, ++exponent;
+
+        return (value < 0.0 ? 0x80000000u : 0u) | ((juce::uint32) (exponent + 767) << 21) | mantissa;
+    }
+
+    /** A floor 0 as a setup states it: the order of its line spectral pairs and the size of its
+        bark map. */
+    struct FloorZero
+    {
+        int order = 0, barkMapSize = 0;
+    };
+
+    /** The shape of a Vorbis stream whose every floor is of type 0. */
+    struct FloorZeroShape
+    {
+        int channels = 2;
+        juce::uint32 rate = 44100;
+        int blockExponent0 = 8, blockExponent1 = 11;
+        /** A floor for each mode: the first on short blocks, a second on long ones. Every packet
+            is of the last mode. */
+        std::vector<FloorZero> floors;
+        double seconds = 1.0;
+    };
+
+    /** A Vorbis stream of floor 0, as only the encoder's betas of 2000 and 2001 wrote it, with
+        setup and packets built bit by bit: about 10 bits a channel a packet.
+
+        The setup holds a two-entry book for each floor whose entries both give line spectral
+        pairs spread evenly over (0, pi), a single residue of type 1 over the lowest 8 bins with
+        a one-bit phrase book and a one-bit book of 8 values (0 for its first entry, 1 for its
+        second), and a mapping and mode per floor. Each packet gives every channel its floor
+        (amplitude 40 of 63 over 60 dB) and the residue's second entry for the first half of the
+        stream, the first (silence under the floor) after: a tone that stops. */
+    inline juce::MemoryBlock floorZeroStream (const FloorZeroShape& shape, juce::uint32 serial = 1)
+    {
+        jassert (! shape.floors.empty() && shape.floors.size() <= 2);
+        const auto numFloors = (int) shape.floors.size();
+
+        juce::MemoryOutputStream identification;
+        identification.writeByte (1);
+        identification.write ("vorbis", 6);
+        identification.writeInt (0);
+        identification.writeByte ((char) shape.channels);
+        identification.writeInt ((int) shape.rate);
+        identification.writeRepeatedByte (0, 12);
+        identification.writeByte ((char) (shape.blockExponent0 | (shape.blockExponent1 << 4)));
+        identification.writeByte (1);
+
+        auto comment = comments ("\x03vorbis", "floor 0");
+        comment.append ("\x01", 1);
+
+        BitWriter setup;
+
+        for (const auto* c = "\x05vorbis"; *c != 0; ++c)
+            setup.write ((juce::uint8) *c, 8);
+
+        // Books of two entries whose codewords are one bit each, with values of one bit each.
+        const auto book = [&setup] (int dimensions, int lookup, const std::vector<int>& values, double minimum,
+                                    double delta, bool sequence)
+        {
+            setup.write (0x564342, 24);
+            setup.write ((juce::uint32) dimensions, 16);
+            setup.write (2, 24);
+            setup.write (0, 2);
+            setup.write (0, 10);
+            setup.write ((juce::uint32) lookup, 4);
+
+            if (lookup != 0)
+            {
+                setup.write (vorbisFloat (minimum), 32);
+                setup.write (vorbisFloat (delta), 32);
+                setup.write (0, 4);
+                setup.write (sequence ? 1 : 0, 1);
+
+                for (const auto v : values)
+                    setup.write ((juce::uint32) v, 1);
+            }
+        };
+
+        setup.write ((juce::uint32) (2 + numFloors - 1), 8);
+        book (1, 0, {}, 0.0, 0.0, false);
+        std::vector<int> residueValues (16, 0);
+        std::fill (residueValues.begin() + 8, residueValues.end(), 1);
+        book (8, 2, residueValues, 0.0, 1.0, false);
+
+        for (const auto& floor : shape.floors)
+            book (floor.order, 2, std::vector<int> ((size_t) (2 * floor.order), 1), 0.0,
+                  juce::MathConstants<double>::pi / (floor.order + 1), true);
+
+        setup.write (0, 6);
+        setup.write (0, 16);
+        setup.write ((juce::uint32) numFloors - 1, 6);
+
+        for (int i = 0; i < numFloors; ++i)
+        {
+            setup.write (0, 16);
+            setup.write ((juce::uint32) shape.floors[(size_t) i].order, 8);
+            setup.write (44100, 16);
+            setup.write ((juce::uint32) shape.floors[(size_t) i].barkMapSize, 16);
+            setup.write (6, 6);
+            setup.write (60, 8);
+            setup.write (0, 4);
+            setup.write ((juce::uint32) (2 + i), 8);
+        }
+
+        setup.write (0, 6);
+        setup.write (1, 16);
+        setup.write (0, 24);
+        setup.write (8, 24);
+        setup.write (7, 24);
+        setup.write (0, 6);
+        setup.write (0, 8);
+        setup.write (1, 4);
+        setup.write (1, 8);
+
+        setup.write ((juce::uint32) numFloors - 1, 6);
+
+        for (int i = 0; i < numFloors; ++i)
+        {
+            setup.write (0, 16);
+            setup.write (0, 4);
+            setup.write (0, 8);
+            setup.write ((juce::uint32) i, 8);
+            setup.write (0, 8);
+        }
+
+        setup.write ((juce::uint32) numFloors - 1, 6);
+
+        for (int i = 0; i < numFloors; ++i)
+        {
+            setup.write ((juce::uint32) i, 1);
+            setup.write (0, 32);
+            setup.write ((juce::uint32) i, 8);
+        }
+
+        setup.write (1, 1);
+
+        const auto mode = numFloors - 1;
+        const auto blockSize = 1 << (mode == 0 ? shape.blockExponent0 : shape.blockExponent1);
+        const auto total = (juce::int64) (shape.seconds * shape.rate);
+        std::vector<Page> result = headerPages ({ identification.getMemoryBlock(), comment,
+                                                  juce::MemoryBlock (setup.bytes.data(), setup.bytes.size()) }, serial);
+
+        Page page;
+        juce::int64 produced = 0;
+
+        for (bool first = true; produced < total || first; first = false)
+        {
+            BitWriter packet;
+            packet.write (0, 1);
+            packet.write ((juce::uint32) mode, ilog ((juce::uint64) mode));
+
+            if (mode == 1)
+                packet.write (3, 2);
+
+            for (int ch = 0; ch < shape.channels; ++ch)
+                packet.write (40, 6 + 1 + 1);
+
+            const auto on = produced < total / 2 ? 1u : 0u;
+
+            for (int ch = 0; ch < shape.channels; ++ch)
+                packet.write (0, 1);
+
+            for (int ch = 0; ch < shape.channels; ++ch)
+                packet.write (on, 1);
+
+            if (! first)
+                produced += blockSize / 2;
+
+            for (auto size = packet.bytes.size();; size -= 255)
+            {
+                page.segments.push_back ((juce::uint8) juce::jmin ((size_t) 255, size));
+
+                if (size < 255)
+                    break;
+            }
+
+            page.body.append (packet.bytes.data(), packet.bytes.size());
+            page.granule = produced;
+
+            if (page.segments.size() > 240 || page.body.getSize() > 4096 || produced >= total)
+            {
+                page.serial = serial;
+                page.sequence = result.back().sequence + 1;
+                page.flags = produced >= total ? Page::last : 0;
+                result.push_back (std::move (page));
+                page = {};
+            }
+        }
+
+        return bytes (result);
+    }
+
+    /** Junk as no encoder writes it: "OggS\xff\xff\xff" over and over, this many bytes. Every
+        "OggS" in it claims a page of some 41 KB that libogg checksums before moving on. */
+    inline juce::MemoryBlock junk (size_t size)
+    {
+        static const char pattern[] = { 'O', 'g', 'g', 'S', '\xff', '\xff', '\xff' };
+        juce::MemoryBlock result (size);
+
+        for (size_t i = 0; i < size; ++i)
+            result[i] = pattern[i % sizeof (pattern)];
+
+        return result;
+    }
+
+    /** The header pages of the file's first stream alone, as they begin it: no audio follows,
+        and the stream does not end. */
+    inline juce::MemoryBlock headerPagesOnly (const juce::MemoryBlock& file)
+    {
+        return bytes (headerPages (headers (file), pages (file).front().serial));
+    }
 }
