@@ -15,6 +15,11 @@
     another rate or channel count, one that is not Vorbis or whose headers fail, and at the
     first read that fails inside a link (a hole or damage in the stream). A stream from which no
     audio decodes is refused. The reader reports the file's channel count. There is no writer.
+
+    The plug-in's libvorbis bounds the rest of what a file may ask of a read: a setup whose decode
+    tables or floor 0 ask for far more than encoders ever wrote fails its link (and refuses the
+    file when it is the first), the audio ends once 64 KiB of junk between pages has been passed
+    over, and once the setups of a chain's links together pass four times the bound of one.
 */
 class VorbisfileAudioFormat : public ReadOnlyAudioFormat
 {

@@ -112,7 +112,7 @@ build_debian_library()
     # into the stamp, and into ccache's hash below.
     local ignorelists=() flag
     for flag in $cflags; do
-        case $flag in -fsanitize-ignorelist=*) ignorelists+=("${flag#*=}") ;; esac
+        case $flag in -fsanitize-ignorelist=*|-fsanitize-coverage-ignorelist=*) ignorelists+=("${flag#*=}") ;; esac
     done
     local ignored
     ignored=$(cat /dev/null "${ignorelists[@]}" | sha1sum | cut -d' ' -f1)
