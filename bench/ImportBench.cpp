@@ -12,6 +12,7 @@
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
 
+#include "tests/support/CodecAudioFiles.h"
 #include "tests/support/CraftedOggFiles.h"
 #include "tests/support/KickSignals.h"
 #include "tests/support/TestAudioFiles.h"
@@ -109,20 +110,6 @@ namespace
         return bytes;
     }
 
-    /** 0.2 s of six channels at 48 kHz, as the framework's writer writes it at quality 10. */
-    juce::MemoryBlock sixChannelsAtQualityTen()
-    {
-        juce::MemoryBlock bytes;
-        {
-            juce::OggVorbisAudioFormat format;
-            const auto audio = TestAudioFiles::tones (6, 9600, 48000.0, 60.0);
-            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::MemoryOutputStream (bytes, false),
-                                                                                     48000.0, 6, 32, {}, 10));
-            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        }
-        return bytes;
-    }
-
     /** Crafted Ogg Vorbis files whose headers ask for far more than the door keeps: 0, 0.5 s of
         mono 22.05 kHz audio whose setup holds 200 unused codebooks of 2^19 - 1 entries (7 KB);
         1, 5 s of mono 8 kHz audio, then 200 links whose setup holds an unused book of 2^23 - 1
@@ -163,12 +150,6 @@ namespace
             return CraftedOggFiles::floorZeroStream ({ channels, rate, exponent, exponent, { { order, barkMapSize } }, seconds });
         };
 
-        const auto withJunk = [] (juce::MemoryBlock first, size_t size)
-        {
-            first.append (CraftedOggFiles::junk (size).getData(), size);
-            return first;
-        };
-
         if (shape == 0)         bytes = CraftedOggFiles::withUnusedCodebooks (mono, 200, (1u << 19) - 1);
         else if (shape == 1)    chain (CraftedOggFiles::withSerial (oggOf (1, 5.0, 8000.0), 2), hugeBook, 200);
         else if (shape == 2)    bytes = CraftedOggFiles::withIdentification (mono, 255, 384000, 8, 13);
@@ -177,11 +158,11 @@ namespace
         else if (shape == 5)    bytes = floorZero (8, 384000, 13, 255, 65535, 4.0);
         else if (shape == 6)    bytes = floorZero (64, 384000, 13, 32, 65535, 4.0);
         else if (shape == 7)    bytes = floorZero (64, 384000, 8, 1, 65535, 4.0);
-        else if (shape == 8)    bytes = withJunk (mono, 1 << 20);
-        else if (shape == 9)    bytes = withJunk (mono, 4 << 20);
-        else if (shape == 10)   bytes = withJunk (CraftedOggFiles::headerPagesOnly (mono), 1 << 20);
+        else if (shape == 8)    bytes = CodecAudioFiles::chain ({ mono, CraftedOggFiles::junk (1 << 20) });
+        else if (shape == 9)    bytes = CodecAudioFiles::chain ({ mono, CraftedOggFiles::junk (4 << 20) });
+        else if (shape == 10)   bytes = CodecAudioFiles::chain ({ CraftedOggFiles::headerPagesOnly (mono), CraftedOggFiles::junk (1 << 20) });
         else if (shape == 11)   chain (mono, CraftedOggFiles::headersOnly (CraftedOggFiles::withUnusedCodebooks (mono, 1, (1u << 19) - (1u << 15)), 0), 20);
-        else if (shape == 12)   chain ({}, sixChannelsAtQualityTen(), 16);
+        else if (shape == 12)   chain ({}, CodecAudioFiles::ogg (TestAudioFiles::tones (6, 9600, 48000.0, 60.0), 48000.0, 10), 16);
         else if (shape == 13)   bytes = CraftedOggFiles::floorZeroStream ({ 2, 48000, 8, 11, { { 20, 64 }, { 32, 256 } }, 2.0 });
         else                    bytes = floorZero (1, 254000, 6, 1, 65535, 4.0);
 
