@@ -15,6 +15,12 @@ inline juce::File makeScratchFolder (const juce::String& name)
                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tolvane-tests");
     const auto folder = root.getChildFile (name);
     folder.deleteRecursively (false);
-    folder.createDirectory();
+
+    // Tests run in parallel make folders under the same parent ("ClickLayer/read" and
+    // "ClickLayer/codec-faults"): when another process makes that parent first, the framework's
+    // createDirectory fails on it and never makes this folder, so it is asked again.
+    for (int attempt = 0; attempt < 3 && ! folder.isDirectory(); ++attempt)
+        folder.createDirectory();
+
     return folder;
 }
