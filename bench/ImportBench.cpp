@@ -5,8 +5,9 @@
 // libsndfile; the framework's readers for FLAC and Ogg Vorbis; libmpg123 for MP3), beside
 // libsndfile alone (WAV and AIFF) and the framework's own reader of the same file (all but MP3,
 // which it does not read here). Last, small crafted Ogg Vorbis files whose headers ask for far
-// more than the door keeps, junk between pages and floor 0 as its encoders wrote it, read
-// through the door.
+// more than the door keeps, junk between pages, floor 0 as its encoders wrote it, valid streams
+// whose packets ask for their work in the residue and channel coupling, packets each alone on a
+// page that ends the stream, and megabytes of other streams' first pages, read through the door.
 
 #include "bench/BenchMp3.h"
 #include "processor/ClickLayer.h"
@@ -126,6 +127,21 @@ namespace
         at quality 10, the largest setups the encoder writes. Floor 0 that reads: 13, 2 s of
         stereo at 48 kHz as the encoder's betas wrote it; 14, 4 s of mono at 254 kHz on blocks
         of 64 samples, order 1 over a bark map of 65535, a little under the work floor 0 may ask.
+
+        Valid streams whose work is in the residue and channel coupling, 4 s of 64 channels on
+        blocks of 8192 samples (CraftedOggFiles::residueStream): 15, residue 2 of 8 stages of a
+        book of 65535 dimensions at 48 kHz (1 KB); 16, the same at 384 kHz (6 KB); 17, that with
+        256 coupling steps over random values; 18, residue 2 in 32 channels at 384 kHz; 19 and
+        20, residues 0 and 1 of 8 stages of a book of 4096 dimensions at 384 kHz (66 KB); 21,
+        residue 2 of one stage with 256 coupling steps over random values at 384 kHz. Packets
+        each alone on a page that ends the stream at granule position 0: 22 and 23, those of 15
+        on 100 and 800 pages; 24, those of residue 2 of one stage at 48 kHz on 5,900 pages;
+        25 and 26, floor 0 of order 255 over a bark map of 65535 in 64 channels at a claimed
+        1 Hz on 100 and 400 pages. Other streams' first pages (27 bytes each) after the first
+        page of the 0.5 s file: 27, 2 MB of them; 28, 4 MB. The heaviest that read, ended by the
+        work a read may take: 29, residue 2 of 8 stages in 16 channels at 384 kHz (2.5 KB); 30,
+        residue 2 of 8 stages in 8 channels at 384 kHz, partitions of one value, each of a
+        one-bit codeword (14 MB).
     */
     juce::File craftedOggFile (int shape)
     {
@@ -164,7 +180,24 @@ namespace
         else if (shape == 11)   chain (mono, CraftedOggFiles::headersOnly (CraftedOggFiles::withUnusedCodebooks (mono, 1, (1u << 19) - (1u << 15)), 0), 20);
         else if (shape == 12)   chain ({}, CodecAudioFiles::ogg (TestAudioFiles::tones (6, 9600, 48000.0, 60.0), 48000.0, 10), 16);
         else if (shape == 13)   bytes = CraftedOggFiles::floorZeroStream ({ 2, 48000, 8, 11, { { 20, 64 }, { 32, 256 } }, 2.0 });
-        else                    bytes = floorZero (1, 254000, 6, 1, 65535, 4.0);
+        else if (shape == 14)   bytes = floorZero (1, 254000, 6, 1, 65535, 4.0);
+        else if (shape == 15)   bytes = CraftedOggFiles::residueStream ({});
+        else if (shape == 16)   bytes = CraftedOggFiles::residueStream ({ .rate = 384000 });
+        else if (shape == 17)   bytes = CraftedOggFiles::residueStream ({ .rate = 384000, .lookupType = 2, .couplingSteps = 256, .randomValues = true });
+        else if (shape == 18)   bytes = CraftedOggFiles::residueStream ({ .channels = 32, .rate = 384000 });
+        else if (shape == 19)   bytes = CraftedOggFiles::residueStream ({ .rate = 384000, .residueType = 0, .partitionSize = 4096, .bookDimension = 4096 });
+        else if (shape == 20)   bytes = CraftedOggFiles::residueStream ({ .rate = 384000, .residueType = 1, .partitionSize = 4096, .bookDimension = 4096 });
+        else if (shape == 21)   bytes = CraftedOggFiles::residueStream ({ .rate = 384000, .stages = 1, .lookupType = 2, .couplingSteps = 256, .randomValues = true });
+        else if (shape == 22)   bytes = CraftedOggFiles::eachPacketOnAnEndPage (CraftedOggFiles::residueStream ({}), 100);
+        else if (shape == 23)   bytes = CraftedOggFiles::eachPacketOnAnEndPage (CraftedOggFiles::residueStream ({}), 800);
+        else if (shape == 24)   bytes = CraftedOggFiles::eachPacketOnAnEndPage (CraftedOggFiles::residueStream ({ .stages = 1 }), 5900);
+        else if (shape == 25)   bytes = CraftedOggFiles::eachPacketOnAnEndPage (floorZero (64, 1, 13, 255, 65535, 4 * 4096.0), 100);
+        else if (shape == 26)   bytes = CraftedOggFiles::eachPacketOnAnEndPage (floorZero (64, 1, 13, 255, 65535, 4 * 4096.0), 400);
+        else if (shape == 27)   bytes = CraftedOggFiles::withForeignBeginnings (mono, 2 << 20);
+        else if (shape == 28)   bytes = CraftedOggFiles::withForeignBeginnings (mono, 4 << 20);
+        else if (shape == 29)   bytes = CraftedOggFiles::residueStream ({ .channels = 16, .rate = 384000 });
+        else                    bytes = CraftedOggFiles::residueStream ({ .channels = 8, .rate = 384000, .partitionSize = 1,
+                                                                          .bookDimension = 1, .randomValues = true });
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-" + juce::String (shape) + ".ogg");
         file.replaceWithData (bytes.getData(), bytes.getSize());
@@ -263,6 +296,6 @@ BENCHMARK (readFourSecondFileThroughTheDoor)->ArgName ("format")->DenseRange (0,
 BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("format")->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 // shape: see craftedOggFile
-BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 14)->Unit (benchmark::kMillisecond);
+BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 30)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"

@@ -49,6 +49,11 @@ namespace
             const auto maxFrames = (int) juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
                                                      (juce::int64) (VorbisfileAudioFormat::maxSeconds * (double) rate));
 
+            // libvorbisfile ends the read once its blocks have given these frames, and a few blocks
+            // more for each link, counted before trimming, so that blocks a page's end trims to
+            // nothing are not decoded without end; and once its work passes the budget of a read.
+            file.decode_limit = maxFrames;
+
             // A second's worth to begin with: the frames that come decide the length.
             audio.setSize (juce::jmin (channels, 2), (int) juce::jmin ((long) maxFrames, rate));
 

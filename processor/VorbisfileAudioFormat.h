@@ -17,9 +17,13 @@
     audio decodes is refused. The reader reports the file's channel count. There is no writer.
 
     The plug-in's libvorbis bounds the rest of what a file may ask of a read: a setup whose decode
-    tables or floor 0 ask for far more than encoders ever wrote fails its link (and refuses the
-    file when it is the first), the audio ends once 64 KiB of junk between pages has been passed
-    over, and once the setups of a chain's links together pass four times the bound of one.
+    tables, floor 0, residue or channel coupling ask for far more than encoders ever wrote fails its
+    link (and refuses the file when it is the first); the read decodes no more blocks once they
+    have given the frames kept and a few blocks more for each link, counted before a page's end
+    trims them, or once the work it counts as it decodes passes a budget some 1.33 times what the
+    heaviest encoded file asks; the audio ends once 64 KiB of junk between pages and of streams'
+    first pages has been passed over, and once the setups of a chain's links together pass four
+    times the bound of one.
 */
 class VorbisfileAudioFormat : public ReadOnlyAudioFormat
 {

@@ -1224,6 +1224,10 @@ TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
         { "Ogg stereo 96 kHz, quality 5",          false, 2, 96000.0,  0.3, 32, 5 },
         { "Ogg five channels 48 kHz, quality 4",   false, 5, 48000.0,  0.3, 32, 4 },
         { "Ogg stereo 32 kHz, 4.5 s",              false, 2, 32000.0,  4.5, 32, 6 },
+        // The heaviest setups the encoder writes (64 channels at quality 10, up to 192 kHz), and
+        // more than a reader keeps of them.
+        { "Ogg 64 channels 192 kHz, quality 10",   false, 64, 192000.0, 0.1, 32, 10 },
+        { "Ogg 64 channels 8 kHz, quality 10, 4.5 s", false, 64, 8000.0, 4.5, 32, 10 },
     };
 
     std::vector<std::pair<juce::String, juce::MemoryBlock>> files;
@@ -1277,7 +1281,9 @@ TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
 // first link's format, and padded the FLAC files with silence or read them as silence; libvorbis
 // 1.3.7 divided by zero on one fuzzed file, handed libogg a stale page on another, overflowed
 // its stack on the huge books and spent seconds and gigabytes on the rest, and seconds on floor
-// 0 of high orders in many channels, on junk after the pages and on a chain of large setups; a
+// 0 of high orders in many channels, on residue of many stages and channels, on coupling and
+// floor 1 posts, on blocks that pages ending the stream trim to nothing, on runs of other
+// streams' first pages, on junk after the pages and on a chain of large setups; a
 // chain with a bad later link was refused whole. Each reads as the audio that decodes in the
 // first link's format, or is refused, whether read, loaded as the click or named by a project;
 // those that crashed or ran unbounded run in a child with 1 GiB of address space to spare.

@@ -785,8 +785,9 @@ TEST_F (KickImport, FuzzedFlacAndOggFilesImportOrAreRefusedUnderEveryChoice)
 
 // Chains of Ogg Vorbis streams whose links differ in rate or channels or whose later link is not
 // Vorbis, cut or damaged, Ogg headers that ask for millions of codebook entries, 255 channels or
-// seconds of floor 0, junk after the pages, a chain of large setups, and FLAC files cut short,
-// without a length or in an Ogg container: every choice imports the
+// seconds of floor 0, residue or channel coupling, junk after the pages, a chain of large setups,
+// packets each alone on a page that trims it away, a run of other streams' first pages, and FLAC
+// files cut short, without a length or in an Ogg container: every choice imports the
 // audio that decodes in the first link's format, or says it cannot read the file, and leaves a
 // kick that plays finite. The files that crashed a reader (the framework's, or libvorbis 1.3.7,
 // which divided by zero on one fuzzed file and handed libogg a stale page on another) or made

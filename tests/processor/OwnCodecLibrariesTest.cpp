@@ -67,6 +67,8 @@ namespace
         std::vector<juce::int64> format;
         std::vector<juce::int64> codes;
         juce::MemoryBlock samples;
+        /** Ours, with a limit: the samples its blocks gave before trimming. */
+        juce::int64 samplesDecoded = 0;
 
         bool operator== (const Decoded& other) const
         {
@@ -124,6 +126,9 @@ namespace
         decltype (&ov_clear) clear = ov_clear;
         /** Opened as a stream, with no seek callback, as the plug-in's reader opens files. */
         bool asStream = false;
+        /** Ours only, read as a stream: the frames the read keeps, as the plug-in's reader sets
+            them (0 for no limit). */
+        ogg_int64_t decodeLimit = 0;
     };
 
     std::optional<Vorbisfile> systemVorbisfile (std::string& problems)
@@ -148,7 +153,7 @@ namespace
         return v;
     }
 
-    Decoded decode (const Vorbisfile& library, const juce::MemoryBlock& bytes)
+    Decoded decode (const Vorbisfile& library, const juce::MemoryBlock& bytes, size_t maxBytes = 64 << 20)
     {
         MemoryFile file { bytes };
         ov_callbacks callbacks {
@@ -168,11 +173,15 @@ namespace
             return decoded;
 
         decoded.opened = true;
+
+        if (library.decodeLimit > 0)
+            vf.decode_limit = library.decodeLimit;
+
         const auto* info = library.info (&vf, -1);
         decoded.format = { info->channels, info->rate, library.total (&vf, -1) };
         juce::MemoryOutputStream samples (decoded.samples, false);
 
-        for (int errorsInARow = 0; errorsInARow < 16 && samples.getDataSize() < (64 << 20);)
+        for (int errorsInARow = 0; errorsInARow < 16 && samples.getDataSize() < maxBytes;)
         {
             float** pcm = nullptr;
             int section = 0;
@@ -196,6 +205,10 @@ namespace
         }
 
         samples.flush();
+
+        if (library.decodeLimit > 0)
+            decoded.samplesDecoded = vf.decoded;
+
         library.clear (&vf);
         return decoded;
     }
@@ -538,6 +551,16 @@ TEST (OwnCodecLibraries, DecodeOggVorbisSampleForSampleAsDebiansLibvorbisfile)
     files.push_back ({ "floor 0, short blocks alone", CraftedOggFiles::floorZeroStream ({ 2, 44100, 8, 8, { betas[0] }, 1.0 }) });
     files.push_back ({ "floor 0 at its bound", CraftedOggFiles::floorZeroStream ({ 2, 183000, 8, 8, { betas[0] }, 1.0 }) });
 
+    // Residue, coupling and floor 1 asking for more work than encoders ask, inside our bounds.
+    files.push_back ({ "residue 2 over 16 channels in 8 stages, 384 kHz",
+                       CraftedOggFiles::residueStream ({ .channels = 16, .rate = 384000, .seconds = 0.1 }) });
+    files.push_back ({ "256 coupling steps in stereo",
+                       CraftedOggFiles::residueStream ({ .channels = 2, .stages = 1, .partitionSize = 4096, .bookDimension = 4096,
+                                                         .lookupType = 2, .couplingSteps = 256, .randomValues = true, .seconds = 0.2 }) });
+    files.push_back ({ "floor 1 of 64 posts on blocks of 256, 8 channels",
+                       CraftedOggFiles::residueStream ({ .channels = 8, .blockExponent1 = 8, .residueType = 1, .stages = 1, .partitionSize = 32,
+                                                         .bookDimension = 32, .floorPosts = 62, .seconds = 0.2 }) });
+
     // Opened with seeking, and opened as a stream as the plug-in's reader opens them.
     expectTheSameDecoding (*system, files);
 
@@ -675,6 +698,61 @@ TEST (OwnCodecLibraries, BoundWhatFloorZeroJunkAndAChainsSetupsAskOfAStreamRead)
             theirs.asStream = true;
             EXPECT_GT (decode (theirs, bytes).samples.getSize(), 2 * first.samples.getSize()) << name;
         }
+    }
+}
+
+// What a stream read decodes, bounded where Debian's libvorbis decodes on: blocks that pages
+// ending the stream at granule position 0 trim to nothing are decoded no further than the frames
+// the read keeps and two long blocks; a stream whose every partition takes every stage of a setup
+// our libvorbis lets through ends once its work passes the budget of a read, keeping the samples
+// Debian's gives up to there; residue and coupling past what encoders' setups ask are refused.
+TEST (OwnCodecLibraries, BoundTheBlocksAndTheWorkAStreamReadDecodes)
+{
+    std::string problems;
+    const auto system = systemVorbisfile (problems);
+    const bool compare = system.has_value() && problems.empty();
+    auto theirs = system.value_or (Vorbisfile {});
+    theirs.asStream = true;
+
+    Vorbisfile ours;
+    ours.asStream = true;
+
+    // 100 blocks of 4096 samples, each trimmed away by its page.
+    const auto trimmed = CraftedOggFiles::eachPacketOnAnEndPage (CraftedOggFiles::residueStream ({ .stages = 1 }), 100);
+    ours.decodeLimit = 48000;
+    const auto read = decode (ours, trimmed);
+    EXPECT_TRUE (read.opened && read.samples.isEmpty());
+    EXPECT_GE (read.samplesDecoded, 48000);
+    EXPECT_LE (read.samplesDecoded, 48000 + 2 * 4096 + 4096);
+
+    // 3.5 s of residue 2 over 16 channels in 8 stages at 384 kHz: some 1.9 s of work counted.
+    const auto heavy = CraftedOggFiles::residueStream ({ .channels = 16, .rate = 384000, .seconds = 3.5 });
+    ours.decodeLimit = 4 * 384000;
+    const auto bounded = decode (ours, heavy, (size_t) 1 << 30);
+    ASSERT_TRUE (bounded.opened);
+    const auto frameBytes = (size_t) 16 * sizeof (float);
+    EXPECT_GT (bounded.samples.getSize(), 384000 * frameBytes);
+    EXPECT_LT (bounded.samples.getSize(), (size_t) (3.5 * 384000) * frameBytes);
+
+    if (compare)
+    {
+        const auto whole = decode (theirs, heavy, (size_t) 1 << 30);
+        ASSERT_EQ (whole.samples.getSize(), (size_t) (3.5 * 384000) * frameBytes);
+        // Both hand out blocks of the same size, a channel after another: the prefix matches
+        // block by block.
+        EXPECT_EQ (std::memcmp (whole.samples.getData(), bounded.samples.getData(), bounded.samples.getSize()), 0);
+    }
+
+    for (const auto& [name, shape] : { std::pair { "residue 2, 8 stages, 64 channels", CraftedOggFiles::ResidueShape {} },
+                                       std::pair { "256 coupling steps, 64 channels at 384 kHz",
+                                                   CraftedOggFiles::ResidueShape { .rate = 384000, .stages = 1, .partitionSize = 4096,
+                                                                                   .bookDimension = 4096, .couplingSteps = 256, .seconds = 0.1 } } })
+    {
+        ours.decodeLimit = 0;
+        EXPECT_FALSE (decode (ours, CraftedOggFiles::residueStream (shape)).opened) << name;
+
+        if (compare)
+            EXPECT_TRUE (decode (theirs, CraftedOggFiles::residueStream (shape), 4096).opened) << name;
     }
 }
 

@@ -130,7 +130,13 @@ namespace CodecAudioFiles
         reader follows. Last, small Ogg files that took libvorbis seconds: valid streams of floor
         0 at high orders in 8 and 64 channels at 384 kHz, a megabyte of junk after a stream or
         after its headers, and a stream followed by 20 links whose setups are each a little under
-        the bound of one.
+        the bound of one. Then valid streams of 1 to 66 KB whose packets ask for their work
+        in the residue: 8 stages of books of 65535 dimensions over 64 and 32 channels, books of
+        4096 over a residue of type 1, 256 steps of coupling over random values; streams whose
+        every packet is alone on a page that ends the stream at granule position 0 (of floor 1,
+        and of floor 0 at a claimed 1 Hz); floor 1 of 32 posts on blocks of 64 samples in 64
+        channels at 384 kHz; and a stream whose first page is followed by 128 KB
+        of other streams' first pages, or by just three of them, which reads.
     */
     inline std::vector<Fault> all (const MakeAudio& make)
     {
@@ -178,6 +184,13 @@ namespace CodecAudioFiles
             return CraftedOggFiles::floorZeroStream ({ channels, rate, exponent, exponent, { { order, barkMapSize } }, 4.0 }, serial++);
         };
 
+        // Valid streams whose packets ask for their work in the residue and channel coupling,
+        // 4 s long: 1 KB at 48 kHz, up to 66 KB where every channel of 64 has its floor.
+        const auto residue = [&serial] (const CraftedOggFiles::ResidueShape& shape)
+        {
+            return CraftedOggFiles::residueStream (shape, serial++);
+        };
+
         // A setup a little under the most one setup may ask for, with an unused book.
         const auto largeSetup = CraftedOggFiles::withUnusedCodebooks (mono22, 1, (1u << 19) - (1u << 15));
 
@@ -223,6 +236,22 @@ namespace CodecAudioFiles
             { "mono, then 1 MB of junk.ogg",            chain ({ mono22, CraftedOggFiles::junk (1 << 20) }), mono22 },
             { "headers, then 1 MB of junk.ogg",         chain ({ CraftedOggFiles::headerPagesOnly (mono22), CraftedOggFiles::junk (1 << 20) }), {} },
             { "then 20 links of large setups.ogg",      repeated ({ mono22 }, CraftedOggFiles::headersOnly (largeSetup, 0), 20), mono22 },
+
+            { "residue 2, 8 stages, 64 channels.ogg",   residue ({}), {} },
+            { "residue 2, 8 stages, 64 channels, 384 kHz.ogg", residue ({ .rate = 384000 }), {} },
+            { "residue 2, 32 channels, 384 kHz.ogg",    residue ({ .channels = 32, .rate = 384000 }), {} },
+            { "residue 1, books of 4096, 64 channels.ogg",
+              residue ({ .rate = 384000, .residueType = 1, .partitionSize = 4096, .bookDimension = 4096 }), {} },
+            { "256 coupling steps, 64 channels.ogg",
+              residue ({ .rate = 384000, .stages = 1, .lookupType = 2, .couplingSteps = 256, .randomValues = true }), {} },
+            { "100 end-of-stream pages.ogg",            CraftedOggFiles::eachPacketOnAnEndPage (residue ({ .stages = 1 }), 100), {} },
+            { "floor 0 at 1 Hz on 100 end-of-stream pages.ogg",
+              CraftedOggFiles::eachPacketOnAnEndPage (CraftedOggFiles::floorZeroStream ({ 64, 1, 13, 13, { { 255, 65535 } }, 4 * 4096.0 }, serial++), 100), {} },
+            { "floor 1 of 32 posts on blocks of 64, 64 channels.ogg",
+              residue ({ .rate = 384000, .blockExponent0 = 6, .blockExponent1 = 6, .stages = 1, .partitionSize = 32,
+                         .bookDimension = 32, .floorPosts = 30, .seconds = 0.05 }), {} },
+            { "128 KB of other streams' first pages.ogg", CraftedOggFiles::withForeignBeginnings (mono22, 128 << 10), {} },
+            { "three other streams' first pages.ogg",   CraftedOggFiles::withForeignBeginnings (mono22, 3 * 27), mono22 },
         };
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 /** Ogg files made in the test from an intact Ogg Vorbis stream, page by page and bit by bit:
@@ -212,6 +213,19 @@ namespace CraftedOggFiles
         return result;
     }
 
+    /** How many pages, from the first, it takes for three packets to end: the header pages of
+        a file whose first page begins its only stream. */
+    inline size_t numHeaderPages (const std::vector<Page>& all)
+    {
+        size_t next = 0;
+
+        for (int ended = 0; next < all.size() && ended < 3; ++next)
+            for (const auto lace : all[next].segments)
+                ended += lace < 255 ? 1 : 0;
+
+        return next;
+    }
+
     /** The file with its first stream's header pages written afresh from these header packets,
         and that stream's later pages renumbered if the count of header pages changed. */
     inline juce::MemoryBlock withHeaders (const juce::MemoryBlock& file,
@@ -219,11 +233,7 @@ namespace CraftedOggFiles
     {
         const auto all = pages (file);
         const auto serial = all.front().serial;
-        size_t next = 0;
-
-        for (int ended = 0; next < all.size() && ended < 3; ++next)
-            for (const auto lace : all[next].segments)
-                ended += lace < 255 ? 1 : 0;
+        auto next = numHeaderPages (all);
 
         auto result = headerPages (headerPackets, serial);
         auto sequence = result.back().sequence;
@@ -532,6 +542,124 @@ namespace CraftedOggFiles
         return (value < 0.0 ? 0x80000000u : 0u) | ((juce::uint32) (exponent + 767) << 21) | mantissa;
     }
 
+    /** A Vorbis identification header: no bitrates, the framing bit set. */
+    inline juce::MemoryBlock identificationHeader (int channels, juce::uint32 rate, int blockExponent0, int blockExponent1)
+    {
+        juce::MemoryOutputStream identification;
+        identification.writeByte (1);
+        identification.write ("vorbis", 6);
+        identification.writeInt (0);
+        identification.writeByte ((char) channels);
+        identification.writeInt ((int) rate);
+        identification.writeRepeatedByte (0, 12);
+        identification.writeByte ((char) (blockExponent0 | (blockExponent1 << 4)));
+        identification.writeByte (1);
+        return identification.getMemoryBlock();
+    }
+
+    /** A Vorbis comment header of no comments, under this vendor string. */
+    inline juce::MemoryBlock commentHeader (const juce::String& vendor)
+    {
+        auto comment = comments ("\x03vorbis", vendor);
+        comment.append ("\x01", 1);
+        return comment;
+    }
+
+    /** A codebook of two entries whose codewords are one bit each (the first entry's 0, the
+        second's 1), then its lookup: for types 1 and 2 the values, one bit each, that count
+        from the minimum in steps of delta. */
+    inline void twoEntryBook (BitWriter& setup, int dimensions, int lookup, const std::vector<int>& values,
+                              double minimum, double delta, bool sequence)
+    {
+        setup.write (0x564342, 24);
+        setup.write ((juce::uint32) dimensions, 16);
+        setup.write (2, 24);
+        setup.write (0, 2);
+        setup.write (0, 10);
+        setup.write ((juce::uint32) lookup, 4);
+
+        if (lookup != 0)
+        {
+            setup.write (vorbisFloat (minimum), 32);
+            setup.write (vorbisFloat (delta), 32);
+            setup.write (0, 4);
+            setup.write (sequence ? 1 : 0, 1);
+
+            for (const auto v : values)
+                setup.write ((juce::uint32) v, 1);
+        }
+    }
+
+    /** A whole stream: its three header packets on their pages, then its audio packets packed
+        onto pages (a page ends past 240 segments or 4 KB), each page with the granule position
+        of the last packet that ends on it, the last page flagged as the stream's end. */
+    inline juce::MemoryBlock streamOf (const std::vector<juce::MemoryBlock>& headerPackets,
+                                       const std::vector<juce::MemoryBlock>& audioPackets,
+                                       const std::vector<juce::int64>& granules, juce::uint32 serial)
+    {
+        jassert (audioPackets.size() == granules.size() && ! audioPackets.empty());
+        auto result = headerPages (headerPackets, serial);
+        Page page;
+
+        for (size_t i = 0; i < audioPackets.size(); ++i)
+        {
+            const auto& packet = audioPackets[i];
+
+            for (auto size = packet.getSize();; size -= 255)
+            {
+                page.segments.push_back ((juce::uint8) juce::jmin ((size_t) 255, size));
+
+                if (size < 255)
+                    break;
+            }
+
+            page.body.append (packet.getData(), packet.getSize());
+            page.granule = granules[i];
+            const auto lastPacket = i + 1 == audioPackets.size();
+
+            if (page.segments.size() > 240 || page.body.getSize() > 4096 || lastPacket)
+            {
+                page.serial = serial;
+                page.sequence = result.back().sequence + 1;
+                page.flags = lastPacket ? Page::last : 0;
+                result.push_back (std::move (page));
+                page = {};
+            }
+        }
+
+        return bytes (result);
+    }
+
+    /** A stream of audio packets all on blocks of one size, the seconds given long: the packets'
+        bits come from writePacket, told the samples the packets before it gave and the total;
+        each packet after the first gives half a block, and the granule positions count them,
+        cut to the total where trimmed is true. */
+    inline juce::MemoryBlock streamOfPackets (const juce::MemoryBlock& identification, const char* vendor,
+                                              const BitWriter& setup, double seconds, juce::uint32 rate, int blockSize,
+                                              bool trimmed, juce::uint32 serial,
+                                              const std::function<void (BitWriter&, juce::int64, juce::int64)>& writePacket)
+    {
+        const auto total = (juce::int64) (seconds * rate);
+        std::vector<juce::MemoryBlock> audio;
+        std::vector<juce::int64> granules;
+        juce::int64 produced = 0;
+
+        for (bool first = true; produced < total || first; first = false)
+        {
+            BitWriter packet;
+            writePacket (packet, produced, total);
+
+            if (! first)
+                produced += blockSize / 2;
+
+            audio.emplace_back (packet.bytes.data(), packet.bytes.size());
+            granules.push_back (trimmed ? juce::jmin (produced, total) : produced);
+        }
+
+        return streamOf ({ identification, commentHeader (vendor), juce::MemoryBlock (setup.bytes.data(), setup.bytes.size()) },
+                         audio, granules, serial);
+    }
+
     /** A floor 0 as a setup states it: the order of its line spectral pairs and the size of its
         bark map. */
     struct FloorZero
@@ -565,56 +693,20 @@ namespace CraftedOggFiles
         jassert (! shape.floors.empty() && shape.floors.size() <= 2);
         const auto numFloors = (int) shape.floors.size();
 
-        juce::MemoryOutputStream identification;
-        identification.writeByte (1);
-        identification.write ("vorbis", 6);
-        identification.writeInt (0);
-        identification.writeByte ((char) shape.channels);
-        identification.writeInt ((int) shape.rate);
-        identification.writeRepeatedByte (0, 12);
-        identification.writeByte ((char) (shape.blockExponent0 | (shape.blockExponent1 << 4)));
-        identification.writeByte (1);
-
-        auto comment = comments ("\x03vorbis", "floor 0");
-        comment.append ("\x01", 1);
-
         BitWriter setup;
 
         for (const auto* c = "\x05vorbis"; *c != 0; ++c)
             setup.write ((juce::uint8) *c, 8);
 
-        // Books of two entries whose codewords are one bit each, with values of one bit each.
-        const auto book = [&setup] (int dimensions, int lookup, const std::vector<int>& values, double minimum,
-                                    double delta, bool sequence)
-        {
-            setup.write (0x564342, 24);
-            setup.write ((juce::uint32) dimensions, 16);
-            setup.write (2, 24);
-            setup.write (0, 2);
-            setup.write (0, 10);
-            setup.write ((juce::uint32) lookup, 4);
-
-            if (lookup != 0)
-            {
-                setup.write (vorbisFloat (minimum), 32);
-                setup.write (vorbisFloat (delta), 32);
-                setup.write (0, 4);
-                setup.write (sequence ? 1 : 0, 1);
-
-                for (const auto v : values)
-                    setup.write ((juce::uint32) v, 1);
-            }
-        };
-
         setup.write ((juce::uint32) (2 + numFloors - 1), 8);
-        book (1, 0, {}, 0.0, 0.0, false);
+        twoEntryBook (setup, 1, 0, {}, 0.0, 0.0, false);
         std::vector<int> residueValues (16, 0);
         std::fill (residueValues.begin() + 8, residueValues.end(), 1);
-        book (8, 2, residueValues, 0.0, 1.0, false);
+        twoEntryBook (setup, 8, 2, residueValues, 0.0, 1.0, false);
 
         for (const auto& floor : shape.floors)
-            book (floor.order, 2, std::vector<int> ((size_t) (2 * floor.order), 1), 0.0,
-                  juce::MathConstants<double>::pi / (floor.order + 1), true);
+            twoEntryBook (setup, floor.order, 2, std::vector<int> ((size_t) (2 * floor.order), 1), 0.0,
+                          juce::MathConstants<double>::pi / (floor.order + 1), true);
 
         setup.write (0, 6);
         setup.write (0, 16);
@@ -666,16 +758,11 @@ namespace CraftedOggFiles
 
         const auto mode = numFloors - 1;
         const auto blockSize = 1 << (mode == 0 ? shape.blockExponent0 : shape.blockExponent1);
-        const auto total = (juce::int64) (shape.seconds * shape.rate);
-        std::vector<Page> result = headerPages ({ identification.getMemoryBlock(), comment,
-                                                  juce::MemoryBlock (setup.bytes.data(), setup.bytes.size()) }, serial);
 
-        Page page;
-        juce::int64 produced = 0;
-
-        for (bool first = true; produced < total || first; first = false)
+        return streamOfPackets (identificationHeader (shape.channels, shape.rate, shape.blockExponent0, shape.blockExponent1),
+                                "floor 0", setup, shape.seconds, shape.rate, blockSize, false, serial,
+                                [&] (BitWriter& packet, juce::int64 produced, juce::int64 total)
         {
-            BitWriter packet;
             packet.write (0, 1);
             packet.write ((juce::uint32) mode, ilog ((juce::uint64) mode));
 
@@ -692,32 +779,223 @@ namespace CraftedOggFiles
 
             for (int ch = 0; ch < shape.channels; ++ch)
                 packet.write (on, 1);
+        });
+    }
 
-            if (! first)
-                produced += blockSize / 2;
+    /** The shape of a Vorbis stream whose decoding work is all in its residue and the coupling
+        of its channels. By default the stream of about 1 KB: 4 s of 64 channels at 48 kHz whose
+        residue of type 2 has 8 stages of a book of 65535 dimensions. */
+    struct ResidueShape
+    {
+        int channels = 64;          ///< 1 to 255
+        juce::uint32 rate = 48000;
+        /** The block sizes as powers of two (6 to 13); every audio packet is on long blocks. */
+        int blockExponent0 = 8, blockExponent1 = 13;
+        int residueType = 2;        ///< 0, 1 or 2
+        /** The stages (1 to 8) of the residue's class in use, each of them with the value book. */
+        int stages = 8;
+        /** The values of a partition, the residue's grouping. By default 1023 frames of 64
+            channels (or 2046 of 32): one codeword of the default book covers them, and every
+            partition of residue 2 starts on a frame. */
+        int partitionSize = 65472;
+        /** The dimensions of the value book: how many values one codeword (of one bit) adds to. */
+        int bookDimension = 65535;
+        int lookupType = 1;         ///< 1 or 2
+        /** The mapping's coupling steps (0 to 256), step i pairing channel i % channels with
+            the channel after it; at least two channels. */
+        int couplingSteps = 0;
+        /** False: every codeword is of the same entry. True: each codeword's entry is picked by
+            a generator of fixed seed, and under a lookup of type 2 each value of both entries
+            is a random sign. */
+        bool randomValues = false;
+        /** Posts of the floor besides its two ends (0 to 62, and fewer than half a long block):
+            pairs of them, each pair a partition of a class whose values need no bits. */
+        int floorPosts = 0;
+        double seconds = 4.0;
+    };
 
-            for (auto size = packet.bytes.size();; size -= 255)
+    /** A valid Vorbis stream whose packets ask for their work in the residue and the channel
+        coupling, built bit by bit, a few bits asking for a block's worth of values.
+
+        The setup holds a phrase book (one dimension, two entries of one-bit codewords) and a
+        value book of bookDimension dimensions, two entries of one-bit codewords and values -1
+        and +1. A lookup of type 1 of two entries holds one value for every dimension, +1, so
+        that both entries give +1 throughout (on one dimension it holds two, -1 and +1); one of
+        type 2 gives the first entry -1 and the second +1 throughout, or random signs. Its one
+        floor of type 1 has its two end posts alone, at multiplier 4 (six bits a post) over
+        half the long block. Its one residue runs from 0 to as far as its 24 bits of end reach
+        (libvorbis stops it at the block) in partitions of partitionSize values, of two
+        classes: the first has the value book in every stage, the second none. One mapping of
+        one submap couples channels as asked, and its one mode is of long blocks.
+
+        Every packet gives the floors two posts of 1 and each partition the first class, then
+        every stage the codewords that cover it. Residue 2 decodes every channel's values as
+        soon as one channel has a floor, so there only the first channel has one: the default
+        stream's packets take 15 bytes for 8 stages of 262,144 values. Residues 0 and 1 decode
+        the channels with a floor alone, and there every channel has one. The last page's
+        granule position ends the stream at its length to the sample. */
+    inline juce::MemoryBlock residueStream (const ResidueShape& shape, juce::uint32 serial = 1)
+    {
+        jassert (shape.channels >= 1 && shape.channels <= 255);
+        jassert (shape.residueType >= 0 && shape.residueType <= 2 && shape.stages >= 1 && shape.stages <= 8);
+        jassert (shape.lookupType == 1 || shape.lookupType == 2);
+        jassert (shape.couplingSteps <= 256 && (shape.couplingSteps == 0 || shape.channels >= 2));
+        jassert (shape.partitionSize >= 1 && shape.partitionSize <= (1 << 24) && shape.bookDimension >= 1);
+
+        juce::Random random (1);
+        BitWriter setup;
+
+        for (const auto* c = "\x05vorbis"; *c != 0; ++c)
+            setup.write ((juce::uint8) *c, 8);
+
+        setup.write (1, 8);
+        twoEntryBook (setup, 1, 0, {}, 0.0, 0.0, false);
+
+        std::vector<int> values;
+
+        if (shape.lookupType == 1)
+        {
+            const auto numValues = (int) lookup1Values (2, (juce::uint64) shape.bookDimension);
+            values = numValues == 1 ? std::vector<int> { 1 } : std::vector<int> { 0, 1 };
+        }
+        else
+        {
+            for (int entry = 0; entry < 2; ++entry)
+                for (int d = 0; d < shape.bookDimension; ++d)
+                    values.push_back (shape.randomValues ? (random.nextBool() ? 1 : 0) : entry);
+        }
+
+        twoEntryBook (setup, shape.bookDimension, shape.lookupType, values, -1.0, 2.0, false);
+
+        setup.write (0, 6);
+        setup.write (0, 16);
+
+        // Floor 1 whose posts, past its two ends, come in partitions of a class of two dimensions
+        // with no book: each of them 0, read from no bits.
+        jassert (shape.floorPosts >= 0 && shape.floorPosts <= 62 && shape.floorPosts % 2 == 0
+                 && shape.floorPosts < (1 << (shape.blockExponent1 - 1)));
+        const auto floorPartitions = (juce::uint32) shape.floorPosts / 2;
+        setup.write (0, 6);
+        setup.write (1, 16);
+        setup.write (floorPartitions, 5);
+
+        for (juce::uint32 i = 0; i < floorPartitions; ++i)
+            setup.write (0, 4);
+
+        if (floorPartitions > 0)
+        {
+            setup.write (1, 3);
+            setup.write (0, 2);
+            setup.write (0, 8);
+        }
+
+        setup.write (3, 2);
+        setup.write ((juce::uint32) shape.blockExponent1 - 1, 4);
+
+        for (int post = 1; post <= shape.floorPosts; ++post)
+            setup.write ((juce::uint32) post, shape.blockExponent1 - 1);
+
+        const juce::uint32 cascade = (1u << shape.stages) - 1;
+        setup.write (0, 6);
+        setup.write ((juce::uint32) shape.residueType, 16);
+        setup.write (0, 24);
+        setup.write ((1u << 24) - 1, 24);
+        setup.write ((juce::uint32) shape.partitionSize - 1, 24);
+        setup.write (1, 6);
+        setup.write (0, 8);
+        setup.write (cascade & 7, 3);
+        setup.write (cascade > 7 ? 1 : 0, 1);
+
+        if (cascade > 7)
+            setup.write (cascade >> 3, 5);
+
+        setup.write (0, 4);
+
+        for (int stage = 0; stage < shape.stages; ++stage)
+            setup.write (1, 8);
+
+        setup.write (0, 6);
+        setup.write (0, 16);
+        setup.write (0, 1);
+        setup.write (shape.couplingSteps > 0 ? 1 : 0, 1);
+
+        if (shape.couplingSteps > 0)
+        {
+            setup.write ((juce::uint32) shape.couplingSteps - 1, 8);
+            const auto bits = ilog ((juce::uint64) shape.channels - 1);
+
+            for (int step = 0; step < shape.couplingSteps; ++step)
             {
-                page.segments.push_back ((juce::uint8) juce::jmin ((size_t) 255, size));
-
-                if (size < 255)
-                    break;
-            }
-
-            page.body.append (packet.bytes.data(), packet.bytes.size());
-            page.granule = produced;
-
-            if (page.segments.size() > 240 || page.body.getSize() > 4096 || produced >= total)
-            {
-                page.serial = serial;
-                page.sequence = result.back().sequence + 1;
-                page.flags = produced >= total ? Page::last : 0;
-                result.push_back (std::move (page));
-                page = {};
+                setup.write ((juce::uint32) (step % shape.channels), bits);
+                setup.write ((juce::uint32) ((step + 1) % shape.channels), bits);
             }
         }
 
-        return bytes (result);
+        setup.write (0, 2);
+        setup.write (0, 8);
+        setup.write (0, 8);
+        setup.write (0, 8);
+
+        setup.write (0, 6);
+        setup.write (1, 1);
+        setup.write (0, 32);
+        setup.write (0, 8);
+        setup.write (1, 1);
+
+        // What libvorbis reads of a packet: residue 2 one vector of every channel's values
+        // interleaved, residues 0 and 1 a vector a channel, each cut into partitions.
+        const auto halfBlock = (1 << shape.blockExponent1) / 2;
+        const auto interleaved = shape.residueType == 2;
+        const auto numVectors = interleaved ? 1 : shape.channels;
+        const auto vectorSize = interleaved ? halfBlock * shape.channels : halfBlock;
+        const auto numPartitions = juce::jmin (vectorSize, (1 << 24) - 1) / shape.partitionSize;
+
+        const auto codewordsIn = [&shape, interleaved] (int partition)
+        {
+            const auto size = shape.partitionSize, dimensions = shape.bookDimension;
+
+            if (! interleaved)
+                return shape.residueType == 0 ? size / dimensions : (size + dimensions - 1) / dimensions;
+
+            // Residue 2 fills whole frames: from the frame its partition starts in up to the
+            // frame the next partition starts in.
+            const auto from = partition * size / shape.channels, to = (partition + 1) * size / shape.channels;
+            return ((to - from) * shape.channels + dimensions - 1) / dimensions;
+        };
+
+        return streamOfPackets (identificationHeader (shape.channels, shape.rate, shape.blockExponent0, shape.blockExponent1),
+                                "residue", setup, shape.seconds, shape.rate, 2 * halfBlock, true, serial,
+                                [&] (BitWriter& packet, juce::int64, juce::int64)
+        {
+            packet.write (0, 1);
+            packet.write (3, 2);
+
+            for (int ch = 0; ch < shape.channels; ++ch)
+            {
+                const auto hasFloor = ! interleaved || ch == 0;
+                packet.write (hasFloor ? 1 : 0, 1);
+
+                if (hasFloor)
+                {
+                    packet.write (1, 6);
+                    packet.write (1, 6);
+                }
+            }
+
+            for (int stage = 0; stage < shape.stages; ++stage)
+            {
+                for (int partition = 0; partition < numPartitions; ++partition)
+                {
+                    if (stage == 0)
+                        for (int v = 0; v < numVectors; ++v)
+                            packet.write (0, 1);
+
+                    for (int v = 0; v < numVectors; ++v)
+                        for (int c = codewordsIn (partition); --c >= 0;)
+                            packet.write (shape.randomValues ? (random.nextBool() ? 1 : 0) : 1, 1);
+                }
+            }
+        });
     }
 
     /** Junk as no encoder writes it: "OggS\xff\xff\xff" over and over, this many bytes. Every
@@ -738,5 +1016,50 @@ namespace CraftedOggFiles
     inline juce::MemoryBlock headerPagesOnly (const juce::MemoryBlock& file)
     {
         return bytes (headerPages (headers (file), pages (file).front().serial));
+    }
+
+    /** The file's header pages as they are, then its audio packets, taken in turn and again
+        from the first until there are this many pages, each alone on a page of the stream that
+        claims to end it, at granule position 0: every block a decoder reads is trimmed to
+        nothing. */
+    inline juce::MemoryBlock eachPacketOnAnEndPage (const juce::MemoryBlock& file, int numPages)
+    {
+        const auto all = pages (file);
+        const auto serial = all.front().serial;
+        std::vector<Page> result (all.begin(), all.begin() + (std::ptrdiff_t) numHeaderPages (all));
+
+        const auto ofStream = packets (all, serial);
+        jassert (ofStream.size() > 3);
+        const std::vector<juce::MemoryBlock> audio (ofStream.begin() + 3, ofStream.end());
+
+        for (int i = 0; i < numPages; ++i)
+        {
+            auto page = paged ({ audio[(size_t) i % audio.size()] }, serial, result.back().sequence + 1);
+            jassert (page.size() == 1);
+            page.front().flags = Page::last;
+            result.push_back (std::move (page.front()));
+        }
+
+        return bytes (result);
+    }
+
+    /** The file's first page, then empty first pages (27 bytes each, no segments) of other
+        streams, each under a serial number of its own, as many as fit in this many bytes, then
+        the rest of the file. */
+    inline juce::MemoryBlock withForeignBeginnings (const juce::MemoryBlock& file, size_t numBytes)
+    {
+        const auto all = pages (file);
+        std::vector<Page> result { all.front() };
+
+        for (size_t i = 0; i < numBytes / 27; ++i)
+        {
+            Page page;
+            page.flags = Page::first;
+            page.serial = all.front().serial + 1 + (juce::uint32) i;
+            result.push_back (std::move (page));
+        }
+
+        result.insert (result.end(), all.begin() + 1, all.end());
+        return bytes (result);
     }
 }
