@@ -822,8 +822,8 @@ namespace CraftedOggFiles
         and +1. A lookup of type 1 of two entries holds one value for every dimension, +1, so
         that both entries give +1 throughout (on one dimension it holds two, -1 and +1); one of
         type 2 gives the first entry -1 and the second +1 throughout, or random signs. Its one
-        floor of type 1 has its two end posts alone, at multiplier 4 (six bits a post) over
-        half the long block. Its one residue runs from 0 to as far as its 24 bits of end reach
+        floor of type 1 has its two end posts and floorPosts more, at multiplier 4 (six bits a
+        post) over half the long block. Its one residue runs from 0 to as far as its 24 bits of end reach
         (libvorbis stops it at the block) in partitions of partitionSize values, of two
         classes: the first has the value book in every stage, the second none. One mapping of
         one submap couples channels as asked, and its one mode is of long blocks.
