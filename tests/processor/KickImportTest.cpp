@@ -786,10 +786,11 @@ TEST_F (KickImport, FuzzedFlacAndOggFilesImportOrAreRefusedUnderEveryChoice)
 // Chains of Ogg Vorbis streams whose links differ in rate or channels or whose later link is not
 // Vorbis, cut or damaged, Ogg headers that ask for millions of codebook entries, 255 channels or
 // seconds of floor 0, residue or channel coupling, junk after the pages, a chain of large setups,
-// packets each alone on a page that trims it away, a run of other streams' first pages, and FLAC
-// files cut short, without a length or in an Ogg container: every choice imports the
-// audio that decodes in the first link's format, or says it cannot read the file, and leaves a
-// kick that plays finite. The files that crashed a reader (the framework's, or libvorbis 1.3.7,
+// packets each alone on a page that trims it away, a run of other streams' first pages, streams
+// of long codewords or empty packets, and FLAC files cut short, without a length or in an Ogg
+// container: every choice imports the audio that decodes in the first link's format, saying what
+// an import of that audio alone says (the crafted streams' audio is no kick to analyse), or says
+// it cannot read the file, and leaves a kick that plays finite. The files that crashed a reader (the framework's, or libvorbis 1.3.7,
 // which divided by zero on one fuzzed file and handed libogg a stale page on another) or made
 // libvorbis run for seconds and gigabytes run in a child with 1 GiB of address space to spare.
 TEST_F (KickImport, OggChainsAndDamagedFlacFilesImportTheAudioThatDecodesOrAreRefusedUnderEveryChoice)
@@ -800,25 +801,35 @@ TEST_F (KickImport, OggChainsAndDamagedFlacFilesImportTheAudioThatDecodesOrAreRe
         const auto file = folder.getChildFile (fault.fileName);
         ASSERT_TRUE (file.replaceWithData (fault.bytes.getData(), fault.bytes.getSize()));
         std::shared_ptr<const ClickSample> expected;
+        juce::File readsAs;
 
         if (! fault.readsAs.isEmpty())
         {
-            const auto readsAs = folder.getChildFile (juce::String ("reads as ") + fault.fileName);
+            readsAs = folder.getChildFile (juce::String ("reads as ") + fault.fileName);
             ASSERT_TRUE (readsAs.replaceWithData (fault.readsAs.getData(), fault.readsAs.getSize()));
             expected = read (readsAs);
         }
 
-        const auto importEach = [file, expected]
+        const auto importEach = [file, readsAs, expected]
         {
             Checks checks;
 
             for (int choice = 0; choice <= 2; ++choice)
             {
                 const auto label = "choice " + juce::String (choice);
+                juce::String expectedSaid ("Cannot read this file");
+
+                if (expected != nullptr)
+                {
+                    PelloryProcessor q;
+                    q.prepareToPlay (44100.0, 512);
+                    expectedSaid = q.importWithChoice (readsAs, choice);
+                }
+
                 PelloryProcessor p;
                 p.prepareToPlay (44100.0, 512);
                 const auto said = p.importWithChoice (file, choice);
-                checks.expectEqual (said, juce::String (expected != nullptr ? "" : "Cannot read this file"), label);
+                checks.expectEqual (said, expectedSaid, label);
 
                 if (expected != nullptr && said.isEmpty())
                 {

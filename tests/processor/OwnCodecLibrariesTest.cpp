@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,6 +70,9 @@ namespace
         juce::MemoryBlock samples;
         /** Ours, with a limit: the samples its blocks gave before trimming. */
         juce::int64 samplesDecoded = 0;
+        /** Ours, with a limit: the work it counted once the headers were read, at the end, and
+            the most that one call for samples added. */
+        double workAtOpen = 0.0, work = 0.0, heaviestRead = 0.0;
 
         bool operator== (const Decoded& other) const
         {
@@ -129,7 +133,22 @@ namespace
         /** Ours only, read as a stream: the frames the read keeps, as the plug-in's reader sets
             them (0 for no limit). */
         ogg_int64_t decodeLimit = 0;
+        /** Ours only, with a limit: the work budget of the read in ns (0 for libvorbis's own). */
+        double workLimit = 0.0;
     };
+
+    /** True where our libvorbisfile takes a read's work budget from the caller. */
+    template <typename File>
+    constexpr bool takesAWorkLimit = requires (File& f) { f.work_limit; };
+
+    template <typename File>
+    void setWorkLimit (File& file, double limit)
+    {
+        if constexpr (takesAWorkLimit<File>)
+            file.work_limit = limit;
+        else
+            jassertquiet (limit == 0.0);
+    }
 
     std::optional<Vorbisfile> systemVorbisfile (std::string& problems)
     {
@@ -175,7 +194,11 @@ namespace
         decoded.opened = true;
 
         if (library.decodeLimit > 0)
+        {
             vf.decode_limit = library.decodeLimit;
+            setWorkLimit (vf, library.workLimit);
+            decoded.workAtOpen = vf.work;
+        }
 
         const auto* info = library.info (&vf, -1);
         decoded.format = { info->channels, info->rate, library.total (&vf, -1) };
@@ -185,7 +208,11 @@ namespace
         {
             float** pcm = nullptr;
             int section = 0;
+            const auto workBefore = library.decodeLimit > 0 ? vf.work : 0.0;
             const auto got = library.readFloat (&vf, &pcm, 4096, &section);
+
+            if (library.decodeLimit > 0)
+                decoded.heaviestRead = juce::jmax (decoded.heaviestRead, vf.work - workBefore);
 
             if (got == 0)
                 break;
@@ -207,7 +234,10 @@ namespace
         samples.flush();
 
         if (library.decodeLimit > 0)
+        {
             decoded.samplesDecoded = vf.decoded;
+            decoded.work = vf.work;
+        }
 
         library.clear (&vf);
         return decoded;
@@ -561,6 +591,22 @@ TEST (OwnCodecLibraries, DecodeOggVorbisSampleForSampleAsDebiansLibvorbisfile)
                        CraftedOggFiles::residueStream ({ .channels = 8, .blockExponent1 = 8, .residueType = 1, .stages = 1, .partitionSize = 32,
                                                          .bookDimension = 32, .floorPosts = 62, .seconds = 0.2 }) });
 
+    // Streams that spend their work in long codewords: floor 1 posts, a residue's class words and
+    // values, floor 0 coefficients through books of up to 523,774 entries; a chain of four setups
+    // of the largest; a run of empty packets.
+    for (const auto bits : { 27, 9, 2 })
+        files.push_back ({ "floor 1 of " + juce::String (bits) + "-bit codewords",
+                           CraftedOggFiles::longFloorOneStream ({ .channels = 8, .rate = 48000, .blocks = 24, .codewordBits = bits,
+                                                                  .residueValues = 32 }) });
+
+    files.push_back ({ "a chain of four setups of a book of long codewords",
+                       CraftedOggFiles::longFloorOneChain ({ .link = { .channels = 2, .rate = 48000, .residueValues = 32 },
+                                                             .blocks = 20 }) });
+    files.push_back ({ "residue class words of 27 bits", CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 3 }) });
+    files.push_back ({ "residue values of 27 bits", CraftedOggFiles::longValueWordsStream ({ .channels = 4, .blocks = 3 }) });
+    files.push_back ({ "floor 0 coefficients of 27 bits", CraftedOggFiles::longFloorZeroStream ({ .blocks = 40 }) });
+    files.push_back ({ "10,000 empty packets", CraftedOggFiles::withEmptyPackets (mono, 10000) });
+
     // Opened with seeking, and opened as a stream as the plug-in's reader opens them.
     expectTheSameDecoding (*system, files);
 
@@ -753,6 +799,67 @@ TEST (OwnCodecLibraries, BoundTheBlocksAndTheWorkAStreamReadDecodes)
 
         if (compare)
             EXPECT_TRUE (decode (theirs, CraftedOggFiles::residueStream (shape), 4096).opened) << name;
+    }
+}
+
+// Streams whose work is in codewords of up to 27 bits, in books of up to 523,774 entries, read
+// sample for sample as the same streams whose codewords are of a few bits, or one: every codeword
+// is written as libvorbis assigns it and decodes to the entry meant, where a codeword out of place
+// would end the floor or residue of its packet there. A run of empty packets reads as the stream
+// without it.
+TEST (OwnCodecLibraries, DecodeStreamsOfLongCodewordsAsTheSameStreamsOfShortOnes)
+{
+    std::string problems;
+    const auto system = systemVorbisfile (problems);
+    auto theirs = system.value_or (Vorbisfile {});
+    theirs.asStream = true;
+    Vorbisfile ours;
+    ours.asStream = true;
+
+    juce::OggVorbisAudioFormat format;
+    const auto mono = write (format, 1, 22050.0, 16, 4);
+    const CraftedOggFiles::LongFloorOneShape floorOne { .channels = 8, .rate = 48000, .blocks = 24, .residueValues = 32 };
+    const CraftedOggFiles::LongFloorOneChainShape chain { .link = { .channels = 2, .rate = 48000, .residueValues = 32 }, .blocks = 20 };
+    const auto shortFloorOne = [] (auto shape) { shape.codewordBits = 2; return shape; };
+    auto shortChain = chain;
+    shortChain.link.codewordBits = 2;
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock stream, same;
+    } rows[] {
+        { "floor 1, 27 bits",        CraftedOggFiles::longFloorOneStream (floorOne), CraftedOggFiles::longFloorOneStream (shortFloorOne (floorOne)) },
+        { "floor 1, 9 bits",         CraftedOggFiles::longFloorOneStream ({ .channels = 8, .rate = 48000, .blocks = 24, .codewordBits = 9,
+                                                                            .residueValues = 32 }),
+                                     CraftedOggFiles::longFloorOneStream (shortFloorOne (floorOne)) },
+        { "a chain of floor 1",      CraftedOggFiles::longFloorOneChain (chain), CraftedOggFiles::longFloorOneChain (shortChain) },
+        { "residue class words",     CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 3 }),
+                                     CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 3, .bookEntries = 0 }) },
+        { "residue values",          CraftedOggFiles::longValueWordsStream ({ .channels = 4, .blocks = 3 }),
+                                     CraftedOggFiles::longValueWordsStream ({ .channels = 4, .blocks = 3, .bookEntries = 0 }) },
+        { "floor 0 coefficients",    CraftedOggFiles::longFloorZeroStream ({ .blocks = 40 }),
+                                     CraftedOggFiles::longFloorZeroStream ({ .blocks = 40, .bookEntries = 0 }) },
+        { "a run of empty packets",  CraftedOggFiles::withEmptyPackets (mono, 1000), mono },
+    };
+
+    for (const auto& row : rows)
+    {
+        for (const auto* library : { &ours, &theirs })
+        {
+            if (library == &theirs && ! (system.has_value() && problems.empty()))
+                continue;
+
+            const auto read = decode (*library, row.stream), same = decode (*library, row.same);
+            const auto label = juce::String (row.name) + (library == &ours ? ", ours" : ", Debian's");
+            EXPECT_TRUE (read.opened && read.samples.getSize() > 0) << label << ": " << read;
+            EXPECT_TRUE (read.samples == same.samples) << label << ": " << read << "; " << same;
+
+            const auto* samples = static_cast<const float*> (read.samples.getData());
+            const auto peak = std::accumulate (samples, samples + read.samples.getSize() / sizeof (float), 0.0f,
+                                               [] (float p, float x) { return juce::jmax (p, std::abs (x)); });
+            EXPECT_GT (peak, 0.0f) << label;
+        }
     }
 }
 

@@ -136,7 +136,11 @@ namespace CodecAudioFiles
         every packet is alone on a page that ends the stream at granule position 0 (of floor 1,
         and of floor 0 at a claimed 1 Hz); floor 1 of 32 posts on blocks of 64 samples in 64
         channels at 384 kHz; and a stream whose first page is followed by 128 KB
-        of other streams' first pages, or by just three of them, which reads.
+        of other streams' first pages, or by just three of them, which reads. Then small
+        streams that read whole and spend their work where libvorbis once counted too little of
+        it: floor 1 posts and residue class words that are codewords of 27 bits in a book of
+        523,774 entries, each reading as the same stream of short codewords, and a run of
+        empty packets after a stream's first page.
     */
     inline std::vector<Fault> all (const MakeAudio& make)
     {
@@ -189,6 +193,14 @@ namespace CodecAudioFiles
         const auto residue = [&serial] (const CraftedOggFiles::ResidueShape& shape)
         {
             return CraftedOggFiles::residueStream (shape, serial++);
+        };
+
+        // Streams whose floor posts or residue class words are codewords of 27 bits in a book of
+        // 523,774 entries, each reading as the same stream of short codewords.
+        const auto longFloorOne = [&serial] (int bits)
+        {
+            return CraftedOggFiles::longFloorOneStream ({ .channels = 8, .rate = 48000, .blocks = 24, .codewordBits = bits,
+                                                          .residueValues = 32 }, serial++);
         };
 
         // A setup a little under the most one setup may ask for, with an unused book.
@@ -252,6 +264,11 @@ namespace CodecAudioFiles
                          .bookDimension = 32, .floorPosts = 30, .seconds = 0.05 }), {} },
             { "128 KB of other streams' first pages.ogg", CraftedOggFiles::withForeignBeginnings (mono22, 128 << 10), {} },
             { "three other streams' first pages.ogg",   CraftedOggFiles::withForeignBeginnings (mono22, 3 * 27), mono22 },
+
+            { "floor 1 of 27-bit codewords, 8 channels.ogg", longFloorOne (27), longFloorOne (2) },
+            { "residue class words of 27 bits.ogg",     CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 3 }, serial++),
+                                                        CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 3, .bookEntries = 0 }, serial++) },
+            { "then 100,000 empty packets.ogg",         CraftedOggFiles::withEmptyPackets (mono22, 100000), mono22 },
         };
     }
 }

@@ -2,9 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 /** Ogg files made in the test from an intact Ogg Vorbis stream, page by page and bit by bit:
@@ -30,15 +33,27 @@ namespace CraftedOggFiles
     /** Ogg's CRC-32 of the bytes: polynomial 0x04c11db7, not reflected, starting from 0. */
     inline juce::uint32 crc (const juce::uint8* data, size_t size)
     {
+        static const auto table = []
+        {
+            std::array<juce::uint32, 256> t {};
+
+            for (juce::uint32 i = 0; i < 256; ++i)
+            {
+                auto value = i << 24;
+
+                for (int b = 0; b < 8; ++b)
+                    value = (value & 0x80000000u) != 0 ? (value << 1) ^ 0x04c11db7u : value << 1;
+
+                t[i] = value;
+            }
+
+            return t;
+        }();
+
         juce::uint32 value = 0;
 
         for (size_t i = 0; i < size; ++i)
-        {
-            value ^= (juce::uint32) data[i] << 24;
-
-            for (int b = 0; b < 8; ++b)
-                value = (value & 0x80000000u) != 0 ? (value << 1) ^ 0x04c11db7u : value << 1;
-        }
+            value = (value << 8) ^ table[(value >> 24) ^ data[i]];
 
         return value;
     }
@@ -314,12 +329,17 @@ namespace CraftedOggFiles
 
         void write (juce::uint32 value, int numBits)
         {
-            for (int i = 0; i < numBits; ++i, ++position)
+            jassert (numBits >= 0 && numBits <= 32);
+
+            for (int i = 0; i < numBits;)
             {
                 if (position % 8 == 0)
                     bytes.push_back (0);
 
-                bytes.back() = (juce::uint8) (bytes.back() | (((value >> i) & 1) << (position % 8)));
+                const auto at = (int) (position % 8), count = juce::jmin (8 - at, numBits - i);
+                bytes.back() = (juce::uint8) (bytes.back() | (((value >> i) & ((1u << count) - 1)) << at));
+                i += count;
+                position += (size_t) count;
             }
         }
 
@@ -565,17 +585,23 @@ namespace CraftedOggFiles
         return comment;
     }
 
-    /** A codebook of two entries whose codewords are one bit each (the first entry's 0, the
-        second's 1), then its lookup: for types 1 and 2 the values, one bit each, that count
-        from the minimum in steps of delta. */
-    inline void twoEntryBook (BitWriter& setup, int dimensions, int lookup, const std::vector<int>& values,
-                              double minimum, double delta, bool sequence)
+    /** The start of a setup header: its packet type and "vorbis", then the count of codebooks. */
+    inline BitWriter setupHeader (int numBooks)
     {
-        setup.write (0x564342, 24);
-        setup.write ((juce::uint32) dimensions, 16);
-        setup.write (2, 24);
-        setup.write (0, 2);
-        setup.write (0, 10);
+        BitWriter setup;
+
+        for (const auto* c = "\x05vorbis"; *c != 0; ++c)
+            setup.write ((juce::uint8) *c, 8);
+
+        setup.write ((juce::uint32) numBooks - 1, 8);
+        return setup;
+    }
+
+    /** A codebook's lookup: for types 1 and 2 the values, one bit each, that count from the
+        minimum in steps of delta; nothing for type 0. */
+    inline void writeLookup (BitWriter& setup, int lookup, const std::vector<int>& values, double minimum, double delta,
+                             bool sequence)
+    {
         setup.write ((juce::uint32) lookup, 4);
 
         if (lookup != 0)
@@ -588,6 +614,204 @@ namespace CraftedOggFiles
             for (const auto v : values)
                 setup.write ((juce::uint32) v, 1);
         }
+    }
+
+    /** A codebook of two entries whose codewords are one bit each (the first entry's 0, the
+        second's 1), then its lookup (see writeLookup). */
+    inline void twoEntryBook (BitWriter& setup, int dimensions, int lookup, const std::vector<int>& values,
+                              double minimum, double delta, bool sequence)
+    {
+        setup.write (0x564342, 24);
+        setup.write ((juce::uint32) dimensions, 16);
+        setup.write (2, 24);
+        setup.write (0, 2);
+        setup.write (0, 10);
+        writeLookup (setup, lookup, values, minimum, delta, sequence);
+    }
+
+    /** The codewords libvorbis gives entries of these codeword lengths (1 to 32 bits), as its
+        _make_words does: each entry in turn the lowest codeword of its length that no codeword
+        before it takes, starts or lies under, its first bit the most significant. Empty when the
+        lengths overfill the tree or leave part of it without a codeword. */
+    inline std::vector<juce::uint32> canonicalCodewords (const std::vector<juce::uint8>& lengths)
+    {
+        juce::uint32 marker[33] {};
+        std::vector<juce::uint32> result;
+        result.reserve (lengths.size());
+
+        for (const int length : lengths)
+        {
+            jassert (length >= 1 && length <= 32);
+            auto entry = marker[length];
+
+            if (length < 32 && (entry >> length) != 0)
+                return {};
+
+            result.push_back (entry);
+
+            // The shorter codewords on the path up to this one move on past it.
+            for (int j = length; j > 0; --j)
+            {
+                if ((marker[j] & 1) != 0)
+                {
+                    marker[j] = j == 1 ? marker[1] + 1 : marker[j - 1] << 1;
+                    break;
+                }
+
+                ++marker[j];
+            }
+
+            // The longer ones that would have hung from it hang from the next one instead.
+            for (int j = length + 1; j < 33 && (marker[j] >> 1) == entry; ++j)
+            {
+                entry = marker[j];
+                marker[j] = marker[j - 1] << 1;
+            }
+        }
+
+        for (int i = 1; i < 33; ++i)
+            if ((marker[i] & (0xffffffffu >> (32 - i))) != 0)
+                return {};
+
+        return result;
+    }
+
+    /** The entries of a Vorbis codebook in which some have codewords of a chosen length, and
+        how a packet holds each entry's codeword.
+
+        Those codewords fill the tree under one node, as few of them as fit (at least one, or
+        atLeast); the other entries fill the rest of the tree as evenly as they can, in
+        codewords of two lengths a bit apart, so that the code is complete, as libvorbis
+        demands. When the chosen length is longer than the others those entries come last, so
+        that the lengths never decrease and a setup states them in a few bytes, as counts of
+        each length (its "ordered" flag); when it is shorter they come first, and the same
+        holds. longFirst puts them first whatever their length: then a setup states every
+        entry's length, five bits each.
+
+        libvorbis decodes a codeword of up to the bits of its book's first table (5 to 8: the
+        bits of the count of entries less 4) with one look-up; a longer one by bisecting the
+        book's sorted codewords from the range that table gives, which for a book of hundreds
+        of thousands of entries is most of the book: 19 steps over 2 MB of codewords. */
+    struct LongCodewords
+    {
+        LongCodewords (juce::uint32 entries, int codewordBits, bool longFirst = false, juce::uint32 atLeast = 1)
+            : bits (codewordBits)
+        {
+            jassert (entries >= 2 && entries < (1u << 24) && codewordBits >= 1 && codewordBits <= 32);
+
+            for (int node = codewordBits; node >= 1 && lengths.empty(); --node)
+            {
+                const auto numLong = (juce::uint64) 1 << (codewordBits - node);
+
+                if (numLong < atLeast || numLong >= entries)
+                    continue;
+
+                // The other 2^node - 1 nodes at that depth, taken down to `depth`, give `places`
+                // codewords: `shorter` entries take two of them each a bit further up, the rest one.
+                const auto rest = (juce::uint64) entries - numLong;
+
+                for (int depth = juce::jmax (node, 2); depth <= 32; ++depth)
+                {
+                    const auto places = (((juce::uint64) 1 << node) - 1) << (depth - node);
+
+                    if (places > 2 * rest)
+                        break;
+
+                    if (places < rest)
+                        continue;
+
+                    const auto shorter = places - rest, longer = 2 * rest - places;
+                    const auto first = longFirst || codewordBits < depth;
+
+                    if (first)
+                        lengths.insert (lengths.end(), (size_t) numLong, (juce::uint8) codewordBits);
+
+                    lengths.insert (lengths.end(), (size_t) shorter, (juce::uint8) (depth - 1));
+                    lengths.insert (lengths.end(), (size_t) longer, (juce::uint8) depth);
+
+                    if (! first)
+                        lengths.insert (lengths.end(), (size_t) numLong, (juce::uint8) codewordBits);
+
+                    firstLong = first ? 0 : entries - (juce::uint32) numLong;
+                    numLong_ = (juce::uint32) numLong;
+                    break;
+                }
+            }
+
+            jassert (lengths.size() == entries);
+            ordered = std::is_sorted (lengths.begin(), lengths.end());
+
+            const auto words = canonicalCodewords (lengths);
+            jassert (words.size() == entries);
+            packed.resize (words.size());
+
+            // A decoder reads a codeword's most significant bit first, and a packet's bits from
+            // the lowest of each byte: the codeword goes in reversed.
+            for (size_t i = 0; i < words.size(); ++i)
+                for (int b = 0; b < lengths[i]; ++b)
+                    packed[i] |= ((words[i] >> b) & 1) << (lengths[i] - 1 - b);
+        }
+
+        juce::uint32 numEntries() const         { return (juce::uint32) lengths.size(); }
+        juce::uint32 numLong() const            { return numLong_; }
+
+        /** The entries whose codewords are of the chosen length, taken in turn: the i-th. */
+        juce::uint32 longEntry (juce::int64 i) const    { return firstLong + (juce::uint32) (i % numLong_); }
+
+        /** Writes the entry's codeword into a packet as a decoder reads it. */
+        void write (BitWriter& packet, juce::uint32 entry) const    { packet.write (packed[entry], lengths[entry]); }
+
+        int bits;
+        bool ordered = true;
+        juce::uint32 firstLong = 0;
+        std::vector<juce::uint8> lengths;
+
+    private:
+        juce::uint32 numLong_ = 0;
+        std::vector<juce::uint32> packed;
+    };
+
+    /** The codebook of these codewords in a setup, of these dimensions: its codeword lengths as
+        counts of each length where they never decrease, else each entry's; then its lookup (see
+        writeLookup). */
+    inline void longCodewordBook (BitWriter& setup, const LongCodewords& code, int dimensions, int lookup,
+                                  const std::vector<int>& values, double minimum, double delta, bool sequence)
+    {
+        const auto entries = code.numEntries();
+        setup.write (0x564342, 24);
+        setup.write ((juce::uint32) dimensions, 16);
+        setup.write (entries, 24);
+        setup.write (code.ordered ? 1 : 0, 1);
+
+        if (code.ordered)
+        {
+            setup.write ((juce::uint32) code.lengths.front() - 1, 5);
+
+            for (juce::uint32 i = 0; i < entries;)
+            {
+                juce::uint32 count = 0;
+
+                while (i + count < entries && code.lengths[i + count] == code.lengths[i])
+                    ++count;
+
+                // Lengths between this one and the next that no entry has count none.
+                const auto next = i + count < entries ? code.lengths[i + count] : code.lengths[i] + 1;
+                setup.write (count, ilog (entries - i));
+                i += count;
+
+                for (int length = code.lengths[i - 1] + 1; length < next; ++length)
+                    setup.write (0, ilog (entries - i));
+            }
+        }
+        else
+        {
+            setup.write (0, 1);
+
+            for (const auto length : code.lengths)
+                setup.write ((juce::uint32) length - 1, 5);
+        }
+
+        writeLookup (setup, lookup, values, minimum, delta, sequence);
     }
 
     /** A whole stream: its three header packets on their pages, then its audio packets packed
@@ -630,16 +854,15 @@ namespace CraftedOggFiles
         return bytes (result);
     }
 
-    /** A stream of audio packets all on blocks of one size, the seconds given long: the packets'
-        bits come from writePacket, told the samples the packets before it gave and the total;
-        each packet after the first gives half a block, and the granule positions count them,
-        cut to the total where trimmed is true. */
+    /** A stream of audio packets all on blocks of one size, giving this many samples: the
+        packets' bits come from writePacket, told the samples the packets before it gave and the
+        total; each packet after the first gives half a block, and the granule positions count
+        them, cut to the total where trimmed is true. */
     inline juce::MemoryBlock streamOfPackets (const juce::MemoryBlock& identification, const char* vendor,
-                                              const BitWriter& setup, double seconds, juce::uint32 rate, int blockSize,
+                                              const BitWriter& setup, juce::int64 total, int blockSize,
                                               bool trimmed, juce::uint32 serial,
                                               const std::function<void (BitWriter&, juce::int64, juce::int64)>& writePacket)
     {
-        const auto total = (juce::int64) (seconds * rate);
         std::vector<juce::MemoryBlock> audio;
         std::vector<juce::int64> granules;
         juce::int64 produced = 0;
@@ -660,6 +883,36 @@ namespace CraftedOggFiles
                          audio, granules, serial);
     }
 
+    /** The same, the seconds given long at the rate. */
+    inline juce::MemoryBlock streamOfPackets (const juce::MemoryBlock& identification, const char* vendor,
+                                              const BitWriter& setup, double seconds, juce::uint32 rate, int blockSize,
+                                              bool trimmed, juce::uint32 serial,
+                                              const std::function<void (BitWriter&, juce::int64, juce::int64)>& writePacket)
+    {
+        return streamOfPackets (identification, vendor, setup, (juce::int64) (seconds * rate), blockSize, trimmed, serial,
+                                writePacket);
+    }
+
+    /** The samples a stream of this many packets on blocks of this size gives: half a block for
+        each after the first. */
+    inline juce::int64 samplesOfBlocks (int numPackets, int blockSize)
+    {
+        jassert (numPackets >= 1);
+        return (juce::int64) (numPackets - 1) * (blockSize / 2);
+    }
+
+    /** A book of long codewords as a shape states it: none where it has no entries. */
+    struct LongBook
+    {
+        juce::uint32 entries = 0;
+        int codewordBits = 27;
+    };
+
+    /** The entries of the largest book a setup may hold beside a few small ones: 514 short of
+        the 2^19 decode table entries our libvorbis allows a setup. Four setups of it fit the
+        bound a chain's setups have in all. */
+    constexpr juce::uint32 bigBookEntries = 523774;
+
     /** A floor 0 as a setup states it: the order of its line spectral pairs and the size of its
         bark map. */
     struct FloorZero
@@ -677,6 +930,12 @@ namespace CraftedOggFiles
             is of the last mode. */
         std::vector<FloorZero> floors;
         double seconds = 1.0;
+        /** Where it has entries, the book of one dimension every floor reads its coefficients
+            through, a codeword each, all of them of its long codewords; else each floor has a
+            book of two entries of one-bit codewords that gives all its coefficients at once. */
+        LongBook coefficientBook {};
+        /** When above 0, the audio packets, in place of the seconds. */
+        int blocks = 0;
     };
 
     /** A Vorbis stream of floor 0, as only the encoder's betas of 2000 and 2001 wrote it, with
@@ -687,26 +946,37 @@ namespace CraftedOggFiles
         a one-bit phrase book and a one-bit book of 8 values (0 for its first entry, 1 for its
         second), and a mapping and mode per floor. Each packet gives every channel its floor
         (amplitude 40 of 63 over 60 dB) and the residue's second entry for the first half of the
-        stream, the first (silence under the floor) after: a tone that stops. */
+        stream, the first (silence under the floor) after: a tone that stops.
+
+        With a coefficient book of long codewords its one book takes the place of the floors'
+        books: its entries all give pi / (order + 1), which the floor adds up to the same pairs,
+        and a packet holds a codeword of it for every coefficient of every channel. */
     inline juce::MemoryBlock floorZeroStream (const FloorZeroShape& shape, juce::uint32 serial = 1)
     {
         jassert (! shape.floors.empty() && shape.floors.size() <= 2);
         const auto numFloors = (int) shape.floors.size();
+        const auto longBook = shape.coefficientBook.entries > 0;
+        std::unique_ptr<LongCodewords> coefficients;
 
-        BitWriter setup;
-
-        for (const auto* c = "\x05vorbis"; *c != 0; ++c)
-            setup.write ((juce::uint8) *c, 8);
-
-        setup.write ((juce::uint32) (2 + numFloors - 1), 8);
+        auto setup = setupHeader (2 + (longBook ? 1 : numFloors));
         twoEntryBook (setup, 1, 0, {}, 0.0, 0.0, false);
         std::vector<int> residueValues (16, 0);
         std::fill (residueValues.begin() + 8, residueValues.end(), 1);
         twoEntryBook (setup, 8, 2, residueValues, 0.0, 1.0, false);
 
-        for (const auto& floor : shape.floors)
-            twoEntryBook (setup, floor.order, 2, std::vector<int> ((size_t) (2 * floor.order), 1), 0.0,
-                          juce::MathConstants<double>::pi / (floor.order + 1), true);
+        if (longBook)
+        {
+            jassert (numFloors == 1);
+            coefficients = std::make_unique<LongCodewords> (shape.coefficientBook.entries, shape.coefficientBook.codewordBits);
+            longCodewordBook (setup, *coefficients, 1, 1, std::vector<int> ((size_t) coefficients->numEntries(), 1), 0.0,
+                              juce::MathConstants<double>::pi / (shape.floors.front().order + 1), false);
+        }
+        else
+        {
+            for (const auto& floor : shape.floors)
+                twoEntryBook (setup, floor.order, 2, std::vector<int> ((size_t) (2 * floor.order), 1), 0.0,
+                              juce::MathConstants<double>::pi / (floor.order + 1), true);
+        }
 
         setup.write (0, 6);
         setup.write (0, 16);
@@ -721,7 +991,7 @@ namespace CraftedOggFiles
             setup.write (6, 6);
             setup.write (60, 8);
             setup.write (0, 4);
-            setup.write ((juce::uint32) (2 + i), 8);
+            setup.write ((juce::uint32) (longBook ? 2 : 2 + i), 8);
         }
 
         setup.write (0, 6);
@@ -758,10 +1028,12 @@ namespace CraftedOggFiles
 
         const auto mode = numFloors - 1;
         const auto blockSize = 1 << (mode == 0 ? shape.blockExponent0 : shape.blockExponent1);
+        const auto total = shape.blocks > 0 ? samplesOfBlocks (shape.blocks, blockSize) : (juce::int64) (shape.seconds * shape.rate);
+        juce::int64 codeword = 0;
 
         return streamOfPackets (identificationHeader (shape.channels, shape.rate, shape.blockExponent0, shape.blockExponent1),
-                                "floor 0", setup, shape.seconds, shape.rate, blockSize, false, serial,
-                                [&] (BitWriter& packet, juce::int64 produced, juce::int64 total)
+                                "floor 0", setup, total, blockSize, false, serial,
+                                [&] (BitWriter& packet, juce::int64 produced, juce::int64 all)
         {
             packet.write (0, 1);
             packet.write ((juce::uint32) mode, ilog ((juce::uint64) mode));
@@ -770,9 +1042,18 @@ namespace CraftedOggFiles
                 packet.write (3, 2);
 
             for (int ch = 0; ch < shape.channels; ++ch)
-                packet.write (40, 6 + 1 + 1);
+            {
+                // The amplitude, the book's number and the codewords.
+                packet.write (40, 6 + 1);
 
-            const auto on = produced < total / 2 ? 1u : 0u;
+                if (coefficients == nullptr)
+                    packet.write (0, 1);
+                else
+                    for (int c = 0; c < shape.floors.front().order; ++c)
+                        coefficients->write (packet, coefficients->longEntry (codeword++));
+            }
+
+            const auto on = produced < all / 2 ? 1u : 0u;
 
             for (int ch = 0; ch < shape.channels; ++ch)
                 packet.write (0, 1);
@@ -783,8 +1064,9 @@ namespace CraftedOggFiles
     }
 
     /** The shape of a Vorbis stream whose decoding work is all in its residue and the coupling
-        of its channels. By default the stream of about 1 KB: 4 s of 64 channels at 48 kHz whose
-        residue of type 2 has 8 stages of a book of 65535 dimensions. */
+        of its channels, or in the long codewords of its books. By default the stream of about
+        1 KB: 4 s of 64 channels at 48 kHz whose residue of type 2 has 8 stages of a book of
+        65535 dimensions. */
     struct ResidueShape
     {
         int channels = 64;          ///< 1 to 255
@@ -808,14 +1090,71 @@ namespace CraftedOggFiles
             a generator of fixed seed, and under a lookup of type 2 each value of both entries
             is a random sign. */
         bool randomValues = false;
-        /** Posts of the floor besides its two ends (0 to 62, and fewer than half a long block):
-            pairs of them, each pair a partition of a class whose values need no bits. */
+        /** Posts of the floor besides its two ends (0, or 2 to 63): pairs of them, the last three
+            where odd, each a partition of a class whose values need no bits, or read through
+            floorBook where it has entries. They lie at 1, 2, 3 and on, over a range of half a
+            long block, or up to 64 where the posts need it (libvorbis clips the floor at the
+            block). */
         int floorPosts = 0;
         double seconds = 4.0;
+        /** Where the residue ends (libvorbis stops it at the block); 0 decodes nothing. */
+        int residueEnd = (1 << 24) - 1;
+        /** When above 0, the audio packets, in place of the seconds. */
+        int blocks = 0;
+        /** False: every partition is of the first class. True: every other one is of the second,
+            which decodes no values. */
+        bool alternateClasses = false;
+        /** Books of long codewords (LongCodewords) where they have entries. floorBook: one book
+            every floor post's class codeword and post codeword is read through; the floor's
+            ends are at the top (255 at multiplier 1) and every post of those long codewords,
+            the last entries of a large book, renders there too (its value past the floor's
+            range), as does a post of entry 0 (unused), so that the floor is the same flat line
+            whatever the book's codeword length. phraseBook: the book of the partitions' class
+            words, the two classes its first two entries, both of long codewords (stated one by
+            one). valueBook: a value book of one dimension, every entry +1 as the second entry
+            of the default book of one dimension, each codeword of its long ones. */
+        LongBook floorBook {}, phraseBook {}, valueBook {};
     };
 
+    /** A floor of type 1 in a setup, after its type: its posts (see ResidueShape::floorPosts)
+        over a range of 2^rangeBits, at this multiplier (1 to 4), their classes reading them
+        through the book of that number, or no book where it is below 0. */
+    inline void writeFloorOne (BitWriter& setup, int posts, int rangeBits, int multiplier, int book)
+    {
+        jassert (posts == 0 || (posts >= 2 && posts <= 63 && posts < (1 << rangeBits)));
+        const auto partitions = posts / 2, numClasses = posts % 2 == 1 ? 2 : juce::jmin (partitions, 1);
+        setup.write ((juce::uint32) partitions, 5);
+
+        for (int i = 0; i < partitions; ++i)
+            setup.write (posts % 2 == 1 && i == partitions - 1 ? 1 : 0, 4);
+
+        for (int c = 0; c < numClasses; ++c)
+        {
+            setup.write ((juce::uint32) c + 1, 3);
+            setup.write (book >= 0 ? 1 : 0, 2);
+
+            if (book >= 0)
+            {
+                setup.write ((juce::uint32) book, 8);
+                setup.write ((juce::uint32) book + 1, 8);
+                setup.write ((juce::uint32) book + 1, 8);
+            }
+            else
+            {
+                setup.write (0, 8);
+            }
+        }
+
+        setup.write ((juce::uint32) multiplier - 1, 2);
+        setup.write ((juce::uint32) rangeBits, 4);
+
+        for (int post = 1; post <= posts; ++post)
+            setup.write ((juce::uint32) post, rangeBits);
+    }
+
     /** A valid Vorbis stream whose packets ask for their work in the residue and the channel
-        coupling, built bit by bit, a few bits asking for a block's worth of values.
+        coupling, built bit by bit, a few bits asking for a block's worth of values; or for work
+        in long codewords that libvorbis decodes by bisection.
 
         The setup holds a phrase book (one dimension, two entries of one-bit codewords) and a
         value book of bookDimension dimensions, two entries of one-bit codewords and values -1
@@ -823,10 +1162,12 @@ namespace CraftedOggFiles
         that both entries give +1 throughout (on one dimension it holds two, -1 and +1); one of
         type 2 gives the first entry -1 and the second +1 throughout, or random signs. Its one
         floor of type 1 has its two end posts and floorPosts more, at multiplier 4 (six bits a
-        post) over half the long block. Its one residue runs from 0 to as far as its 24 bits of end reach
-        (libvorbis stops it at the block) in partitions of partitionSize values, of two
-        classes: the first has the value book in every stage, the second none. One mapping of
-        one submap couples channels as asked, and its one mode is of long blocks.
+        post) over half the long block. Its one residue runs from 0 to residueEnd, as far as its
+        24 bits reach by default (libvorbis stops it at the block), in partitions of
+        partitionSize values, of two classes: the first has the value book in every stage, the
+        second none. One mapping of one submap couples channels as asked, and its one mode is of
+        long blocks. Books of long codewords take the place of the phrase book, the value book,
+        or come third for the floor (see ResidueShape::floorBook).
 
         Every packet gives the floors two posts of 1 and each partition the first class, then
         every stage the codewords that cover it. Residue 2 decodes every channel's values as
@@ -841,65 +1182,67 @@ namespace CraftedOggFiles
         jassert (shape.lookupType == 1 || shape.lookupType == 2);
         jassert (shape.couplingSteps <= 256 && (shape.couplingSteps == 0 || shape.channels >= 2));
         jassert (shape.partitionSize >= 1 && shape.partitionSize <= (1 << 24) && shape.bookDimension >= 1);
+        jassert (shape.valueBook.entries == 0 || (shape.bookDimension == 1 && shape.lookupType == 1));
 
         juce::Random random (1);
-        BitWriter setup;
+        std::unique_ptr<LongCodewords> floorCode, phraseCode, valueCode;
+        auto setup = setupHeader (shape.floorBook.entries > 0 ? 3 : 2);
 
-        for (const auto* c = "\x05vorbis"; *c != 0; ++c)
-            setup.write ((juce::uint8) *c, 8);
-
-        setup.write (1, 8);
-        twoEntryBook (setup, 1, 0, {}, 0.0, 0.0, false);
-
-        std::vector<int> values;
-
-        if (shape.lookupType == 1)
+        if (shape.phraseBook.entries > 0)
         {
-            const auto numValues = (int) lookup1Values (2, (juce::uint64) shape.bookDimension);
-            values = numValues == 1 ? std::vector<int> { 1 } : std::vector<int> { 0, 1 };
+            phraseCode = std::make_unique<LongCodewords> (shape.phraseBook.entries, shape.phraseBook.codewordBits, true, 2);
+            longCodewordBook (setup, *phraseCode, 1, 0, {}, 0.0, 0.0, false);
         }
         else
         {
-            for (int entry = 0; entry < 2; ++entry)
-                for (int d = 0; d < shape.bookDimension; ++d)
-                    values.push_back (shape.randomValues ? (random.nextBool() ? 1 : 0) : entry);
+            twoEntryBook (setup, 1, 0, {}, 0.0, 0.0, false);
         }
 
-        twoEntryBook (setup, shape.bookDimension, shape.lookupType, values, -1.0, 2.0, false);
+        if (shape.valueBook.entries > 0)
+        {
+            valueCode = std::make_unique<LongCodewords> (shape.valueBook.entries, shape.valueBook.codewordBits);
+            longCodewordBook (setup, *valueCode, 1, 1, std::vector<int> ((size_t) valueCode->numEntries(), 1), -1.0, 2.0, false);
+        }
+        else
+        {
+            std::vector<int> values;
+
+            if (shape.lookupType == 1)
+            {
+                const auto numValues = (int) lookup1Values (2, (juce::uint64) shape.bookDimension);
+                values = numValues == 1 ? std::vector<int> { 1 } : std::vector<int> { 0, 1 };
+            }
+            else
+            {
+                for (int entry = 0; entry < 2; ++entry)
+                    for (int d = 0; d < shape.bookDimension; ++d)
+                        values.push_back (shape.randomValues ? (random.nextBool() ? 1 : 0) : entry);
+            }
+
+            twoEntryBook (setup, shape.bookDimension, shape.lookupType, values, -1.0, 2.0, false);
+        }
+
+        if (shape.floorBook.entries > 0)
+        {
+            floorCode = std::make_unique<LongCodewords> (shape.floorBook.entries, shape.floorBook.codewordBits);
+            longCodewordBook (setup, *floorCode, 1, 0, {}, 0.0, 0.0, false);
+        }
 
         setup.write (0, 6);
         setup.write (0, 16);
 
-        // Floor 1 whose posts, past its two ends, come in partitions of a class of two dimensions
-        // with no book: each of them 0, read from no bits.
-        jassert (shape.floorPosts >= 0 && shape.floorPosts <= 62 && shape.floorPosts % 2 == 0
-                 && shape.floorPosts < (1 << (shape.blockExponent1 - 1)));
-        const auto floorPartitions = (juce::uint32) shape.floorPosts / 2;
+        // Floor 1 whose posts, past its two ends, come in partitions of two (or three) posts.
+        const auto rangeBits = juce::jmax (shape.blockExponent1 - 1, ilog ((juce::uint64) shape.floorPosts));
+        const auto multiplier = floorCode != nullptr ? 1 : 4;
         setup.write (0, 6);
         setup.write (1, 16);
-        setup.write (floorPartitions, 5);
-
-        for (juce::uint32 i = 0; i < floorPartitions; ++i)
-            setup.write (0, 4);
-
-        if (floorPartitions > 0)
-        {
-            setup.write (1, 3);
-            setup.write (0, 2);
-            setup.write (0, 8);
-        }
-
-        setup.write (3, 2);
-        setup.write ((juce::uint32) shape.blockExponent1 - 1, 4);
-
-        for (int post = 1; post <= shape.floorPosts; ++post)
-            setup.write ((juce::uint32) post, shape.blockExponent1 - 1);
+        writeFloorOne (setup, shape.floorPosts, rangeBits, multiplier, floorCode != nullptr ? 2 : -1);
 
         const juce::uint32 cascade = (1u << shape.stages) - 1;
         setup.write (0, 6);
         setup.write ((juce::uint32) shape.residueType, 16);
         setup.write (0, 24);
-        setup.write ((1u << 24) - 1, 24);
+        setup.write ((juce::uint32) shape.residueEnd, 24);
         setup.write ((juce::uint32) shape.partitionSize - 1, 24);
         setup.write (1, 6);
         setup.write (0, 8);
@@ -948,7 +1291,7 @@ namespace CraftedOggFiles
         const auto interleaved = shape.residueType == 2;
         const auto numVectors = interleaved ? 1 : shape.channels;
         const auto vectorSize = interleaved ? halfBlock * shape.channels : halfBlock;
-        const auto numPartitions = juce::jmin (vectorSize, (1 << 24) - 1) / shape.partitionSize;
+        const auto numPartitions = juce::jmin (vectorSize, shape.residueEnd) / shape.partitionSize;
 
         const auto codewordsIn = [&shape, interleaved] (int partition)
         {
@@ -963,8 +1306,12 @@ namespace CraftedOggFiles
             return ((to - from) * shape.channels + dimensions - 1) / dimensions;
         };
 
+        const auto classOf = [&shape] (int partition) { return shape.alternateClasses ? (juce::uint32) partition % 2 : 0u; };
+        const auto total = shape.blocks > 0 ? samplesOfBlocks (shape.blocks, 2 * halfBlock) : (juce::int64) (shape.seconds * shape.rate);
+        juce::int64 floorWords = 0, valueWords = 0;
+
         return streamOfPackets (identificationHeader (shape.channels, shape.rate, shape.blockExponent0, shape.blockExponent1),
-                                "residue", setup, shape.seconds, shape.rate, 2 * halfBlock, true, serial,
+                                "residue", setup, total, 2 * halfBlock, true, serial,
                                 [&] (BitWriter& packet, juce::int64, juce::int64)
         {
             packet.write (0, 1);
@@ -975,10 +1322,20 @@ namespace CraftedOggFiles
                 const auto hasFloor = ! interleaved || ch == 0;
                 packet.write (hasFloor ? 1 : 0, 1);
 
-                if (hasFloor)
+                if (hasFloor && floorCode == nullptr)
                 {
                     packet.write (1, 6);
                     packet.write (1, 6);
+                }
+                else if (hasFloor)
+                {
+                    packet.write (255, 8);
+                    packet.write (255, 8);
+
+                    // Each partition's class word, then its posts.
+                    for (int p = 0; p < shape.floorPosts / 2; ++p)
+                        for (int w = (shape.floorPosts % 2 == 1 && p == shape.floorPosts / 2 - 1) ? 4 : 3; --w >= 0;)
+                            floorCode->write (packet, floorCode->longEntry (floorWords++));
                 }
             }
 
@@ -988,14 +1345,182 @@ namespace CraftedOggFiles
                 {
                     if (stage == 0)
                         for (int v = 0; v < numVectors; ++v)
-                            packet.write (0, 1);
+                            if (phraseCode != nullptr)
+                                phraseCode->write (packet, classOf (partition));
+                            else
+                                packet.write (classOf (partition), 1);
+
+                    if (classOf (partition) != 0)
+                        continue;
 
                     for (int v = 0; v < numVectors; ++v)
                         for (int c = codewordsIn (partition); --c >= 0;)
-                            packet.write (shape.randomValues ? (random.nextBool() ? 1 : 0) : 1, 1);
+                            if (valueCode != nullptr)
+                                valueCode->write (packet, valueCode->longEntry (valueWords++));
+                            else
+                                packet.write (shape.randomValues ? (random.nextBool() ? 1 : 0) : 1, 1);
                 }
             }
         });
+    }
+
+    /** A stream whose every floor 1 post and class word is a long codeword of one large book
+        (ResidueShape::floorBook): by default 1,000 blocks of 64 samples in 64 channels at
+        256 kHz, 63 posts a floor, codewords of 27 bits in a book of bigBookEntries, 20 MB. That
+        asks a little under the most work a second our libvorbis lets a setup's floors and
+        blocks ask, and a residue of no values. */
+    struct LongFloorOneShape
+    {
+        int channels = 64;
+        juce::uint32 rate = 256000;
+        int blocks = 1000;
+        int codewordBits = 27;
+        juce::uint32 bookEntries = bigBookEntries;
+        int posts = 63;
+        /** The residue's values (0 to 32), a partition of a one-bit codeword under the floor;
+            by default none, and the stream is silent. */
+        int residueValues = 0;
+    };
+
+    inline juce::MemoryBlock longFloorOneStream (const LongFloorOneShape& shape, juce::uint32 serial = 1)
+    {
+        return residueStream ({ .channels = shape.channels, .rate = shape.rate, .blockExponent0 = 6, .blockExponent1 = 6,
+                                .residueType = 1, .stages = 1, .partitionSize = juce::jmax (1, shape.residueValues),
+                                .bookDimension = juce::jmax (1, shape.residueValues), .floorPosts = shape.posts,
+                                .residueEnd = shape.residueValues, .blocks = shape.blocks,
+                                .floorBook = { shape.bookEntries, shape.codewordBits } },
+                              serial);
+    }
+
+    /** A chain of those streams: leading links of a few blocks each, their books decoded, then
+        one of many blocks. By default three links of 2 blocks, then 600 blocks: four setups of
+        the big book, as many as the bound on a chain's setups lets a read through. */
+    struct LongFloorOneChainShape
+    {
+        LongFloorOneShape link {};
+        int leadingLinks = 3, leadingBlocks = 2;
+        int blocks = 600;
+    };
+
+    inline juce::MemoryBlock longFloorOneChain (const LongFloorOneChainShape& shape, juce::uint32 firstSerial = 1)
+    {
+        juce::MemoryBlock bytes;
+        auto link = shape.link;
+
+        for (int i = 0; i <= shape.leadingLinks; ++i)
+        {
+            link.blocks = i < shape.leadingLinks ? shape.leadingBlocks : shape.blocks;
+            const auto stream = longFloorOneStream (link, firstSerial + (juce::uint32) i);
+            bytes.append (stream.getData(), stream.getSize());
+        }
+
+        return bytes;
+    }
+
+    /** A stream of residue 1 whose partitions' class words are long codewords of a large book
+        (ResidueShape::phraseBook), every other partition a codeword of one bit for two values
+        and the rest none: by default 100 blocks of 8192 samples in 64 channels at 384 kHz,
+        words of 27 bits in a book of bigBookEntries, 45 MB. */
+    struct LongPhraseWordsShape
+    {
+        int channels = 64;
+        juce::uint32 rate = 384000;
+        int blocks = 100;
+        int codewordBits = 27;
+        juce::uint32 bookEntries = bigBookEntries;
+        int blockExponent = 13;
+    };
+
+    inline juce::MemoryBlock longPhraseWordsStream (const LongPhraseWordsShape& shape, juce::uint32 serial = 1)
+    {
+        return residueStream ({ .channels = shape.channels, .rate = shape.rate, .blockExponent1 = shape.blockExponent,
+                                .residueType = 1, .stages = 1, .partitionSize = 2, .bookDimension = 2, .blocks = shape.blocks,
+                                .alternateClasses = true, .phraseBook = { shape.bookEntries, shape.codewordBits } },
+                              serial);
+    }
+
+    /** A stream of residue 1 whose every value is a long codeword of a book of one dimension
+        (ResidueShape::valueBook): by default 100 blocks of 8192 samples in 64 channels at
+        384 kHz, words of 27 bits in a book of 2^17 entries, 88 MB. */
+    struct LongValueWordsShape
+    {
+        int channels = 64;
+        juce::uint32 rate = 384000;
+        int blocks = 100;
+        int codewordBits = 27;
+        juce::uint32 bookEntries = 1u << 17;
+        int blockExponent = 13;
+    };
+
+    inline juce::MemoryBlock longValueWordsStream (const LongValueWordsShape& shape, juce::uint32 serial = 1)
+    {
+        return residueStream ({ .channels = shape.channels, .rate = shape.rate, .blockExponent1 = shape.blockExponent,
+                                .residueType = 1, .stages = 1, .partitionSize = 1 << (shape.blockExponent - 1),
+                                .bookDimension = 1, .blocks = shape.blocks,
+                                .valueBook = { shape.bookEntries, shape.codewordBits } },
+                              serial);
+    }
+
+    /** A mono stream of floor 0 of order 255 whose every coefficient is a long codeword of one
+        book (FloorZeroShape::coefficientBook): by default 10,376 blocks of 64 samples (4 s) at
+        83 kHz, a bark map of one value, codewords of 27 bits in a book of 2^18 - 16 entries
+        (2^18 with its values would fill a setup's decode tables alone), 9 MB. That asks a
+        little under the most work a second our libvorbis lets floor 0 ask. */
+    struct LongFloorZeroShape
+    {
+        juce::uint32 rate = 83000;
+        int blocks = 10376;
+        int codewordBits = 27;
+        juce::uint32 bookEntries = (1u << 18) - 16;
+        int order = 255;
+    };
+
+    inline juce::MemoryBlock longFloorZeroStream (const LongFloorZeroShape& shape, juce::uint32 serial = 1)
+    {
+        return floorZeroStream ({ 1, shape.rate, 6, 6, { { shape.order, 1 } }, 0.0, { shape.bookEntries, shape.codewordBits },
+                                  shape.blocks },
+                                serial);
+    }
+
+    /** The file's pages up to the first audio page on which a packet ends, then this many
+        empty packets (of no bytes), 255 to a page of 282 bytes at that page's granule position,
+        then the rest of its pages, numbered on: 100 million of them take 111 MB. libvorbis
+        takes each for a packet that is not audio and moves on to the next. */
+    inline juce::MemoryBlock withEmptyPackets (const juce::MemoryBlock& file, juce::int64 count)
+    {
+        const auto all = pages (file);
+        auto next = numHeaderPages (all);
+
+        while (next < all.size() && (all[next].segments.empty() || all[next].segments.back() == 255))
+            ++next;
+
+        jassert (next < all.size());
+        juce::MemoryOutputStream out;
+        out << bytes ({ all.begin(), all.begin() + (std::ptrdiff_t) next + 1 });
+
+        Page empty;
+        empty.serial = all[next].serial;
+        empty.granule = all[next].granule;
+        empty.sequence = all[next].sequence;
+
+        for (auto left = count; left > 0; left -= 255)
+        {
+            empty.segments.assign ((size_t) juce::jmin (left, (juce::int64) 255), 0);
+            ++empty.sequence;
+            out << bytes ({ empty });
+        }
+
+        for (auto rest = all.begin() + (std::ptrdiff_t) next + 1; rest != all.end(); ++rest)
+        {
+            auto page = *rest;
+
+            if (page.serial == empty.serial)
+                page.sequence = ++empty.sequence;
+
+            out << bytes ({ page });
+        }
+
+        return out.getMemoryBlock();
     }
 
     /** Junk as no encoder writes it: "OggS\xff\xff\xff" over and over, this many bytes. Every
