@@ -70,9 +70,9 @@ namespace
         juce::MemoryBlock samples;
         /** Ours, with a limit: the samples its blocks gave before trimming. */
         juce::int64 samplesDecoded = 0;
-        /** Ours, with a limit: the work it counted once the headers were read, at the end, and
-            the most that one call for samples added. */
-        double workAtOpen = 0.0, work = 0.0, heaviestRead = 0.0;
+        /** Ours, with a limit: the work it counted, in nanoseconds; of that, what it counted
+            once the headers were read, and the most that one call for samples added. */
+        double work = 0.0, workAtOpen = 0.0, heaviestRead = 0.0;
 
         bool operator== (const Decoded& other) const
         {
@@ -133,22 +133,10 @@ namespace
         /** Ours only, read as a stream: the frames the read keeps, as the plug-in's reader sets
             them (0 for no limit). */
         ogg_int64_t decodeLimit = 0;
-        /** Ours only, with a limit: the work budget of the read in ns (0 for libvorbis's own). */
+        /** Ours only, with a decode limit: the work a read may do, in nanoseconds as libvorbis
+            counts it (0 for its own budget). */
         double workLimit = 0.0;
     };
-
-    /** True where our libvorbisfile takes a read's work budget from the caller. */
-    template <typename File>
-    constexpr bool takesAWorkLimit = requires (File& f) { f.work_limit; };
-
-    template <typename File>
-    void setWorkLimit (File& file, double limit)
-    {
-        if constexpr (takesAWorkLimit<File>)
-            file.work_limit = limit;
-        else
-            jassertquiet (limit == 0.0);
-    }
 
     std::optional<Vorbisfile> systemVorbisfile (std::string& problems)
     {
@@ -194,11 +182,10 @@ namespace
         decoded.opened = true;
 
         if (library.decodeLimit > 0)
-        {
-            vf.decode_limit = library.decodeLimit;
-            setWorkLimit (vf, library.workLimit);
-            decoded.workAtOpen = vf.work;
-        }
+            vf.decode_limit = library.decodeLimit, decoded.workAtOpen = vf.work;
+
+        if (library.workLimit > 0.0)
+            vf.work_limit = library.workLimit;
 
         const auto* info = library.info (&vf, -1);
         decoded.format = { info->channels, info->rate, library.total (&vf, -1) };
@@ -234,10 +221,7 @@ namespace
         samples.flush();
 
         if (library.decodeLimit > 0)
-        {
-            decoded.samplesDecoded = vf.decoded;
-            decoded.work = vf.work;
-        }
+            decoded.samplesDecoded = vf.decoded, decoded.work = vf.work;
 
         library.clear (&vf);
         return decoded;
@@ -771,11 +755,15 @@ TEST (OwnCodecLibraries, BoundTheBlocksAndTheWorkAStreamReadDecodes)
     EXPECT_GE (read.samplesDecoded, 48000);
     EXPECT_LE (read.samplesDecoded, 48000 + 2 * 4096 + 4096);
 
-    // 3.5 s of residue 2 over 16 channels in 8 stages at 384 kHz: some 1.9 s of work counted.
+    // 3.5 s of residue 2 over 16 channels in 8 stages at 384 kHz, read with a budget of 1 s of
+    // work: it counts several seconds.
     const auto heavy = CraftedOggFiles::residueStream ({ .channels = 16, .rate = 384000, .seconds = 3.5 });
     ours.decodeLimit = 4 * 384000;
+    ours.workLimit = 1.0e9;
     const auto bounded = decode (ours, heavy, (size_t) 1 << 30);
+    ours.workLimit = 0.0;
     ASSERT_TRUE (bounded.opened);
+    EXPECT_GE (bounded.work, 1.0e9);
     const auto frameBytes = (size_t) 16 * sizeof (float);
     EXPECT_GT (bounded.samples.getSize(), 384000 * frameBytes);
     EXPECT_LT (bounded.samples.getSize(), (size_t) (3.5 * 384000) * frameBytes);
