@@ -70,9 +70,10 @@ namespace
         juce::MemoryBlock samples;
         /** Ours, with a limit: the samples its blocks gave before trimming. */
         juce::int64 samplesDecoded = 0;
-        /** Ours, with a limit: the work it counted, in nanoseconds; of that, what it counted
-            once the headers were read, and the most that one call for samples added. */
-        double work = 0.0, workAtOpen = 0.0, heaviestRead = 0.0;
+        /** Ours, with a limit: the work it counted, in nanoseconds, and what it had counted
+            after each call for samples. */
+        double work = 0.0;
+        std::vector<double> workAfterReads;
 
         bool operator== (const Decoded& other) const
         {
@@ -182,7 +183,7 @@ namespace
         decoded.opened = true;
 
         if (library.decodeLimit > 0)
-            vf.decode_limit = library.decodeLimit, decoded.workAtOpen = vf.work;
+            vf.decode_limit = library.decodeLimit;
 
         if (library.workLimit > 0.0)
             vf.work_limit = library.workLimit;
@@ -195,11 +196,10 @@ namespace
         {
             float** pcm = nullptr;
             int section = 0;
-            const auto workBefore = library.decodeLimit > 0 ? vf.work : 0.0;
             const auto got = library.readFloat (&vf, &pcm, 4096, &section);
 
             if (library.decodeLimit > 0)
-                decoded.heaviestRead = juce::jmax (decoded.heaviestRead, vf.work - workBefore);
+                decoded.workAfterReads.push_back (vf.work);
 
             if (got == 0)
                 break;
@@ -848,6 +848,71 @@ TEST (OwnCodecLibraries, DecodeStreamsOfLongCodewordsAsTheSameStreamsOfShortOnes
                                                [] (float p, float x) { return juce::jmax (p, std::abs (x)); });
             EXPECT_GT (peak, 0.0f) << label;
         }
+    }
+}
+
+// A stream read counts every codeword at the cost of its path through its book, and every packet,
+// even one that decodes nothing: a stream whose work is in floor 1 posts or residue class words of
+// 27 bits, or in a run of empty packets, ends once its work reaches the read's budget, within a
+// packet's work past it, and not at the file's end, keeping the samples Debian's libvorbisfile
+// gives up to there. The budget is a quarter of the way from what the first call for samples
+// counts (the link's decoder built, a book of 523,774 codewords among it) to what the whole read
+// counts: a few ms.
+TEST (OwnCodecLibraries, EndAStreamReadOnceItsCodewordsAndPacketsReachItsWorkBudget)
+{
+    std::string problems;
+    const auto system = systemVorbisfile (problems);
+    auto theirs = system.value_or (Vorbisfile {});
+    theirs.asStream = true;
+
+    // The empty packets come after the first audio page of 3 s of mono, which takes several.
+    const auto mono = CodecAudioFiles::ogg (kick (1, 22050.0, 3.0), 22050.0, 4);
+    const auto floorOne = CraftedOggFiles::longFloorOneStream ({ .channels = 8, .rate = 48000, .blocks = 60, .residueValues = 32 });
+    const auto classWords = CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 6 });
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock stream;
+        double rate;
+        /** The stream whose calls for samples show the most work a packet takes. */
+        juce::MemoryBlock packetsOf;
+    } rows[] {
+        { "floor 1 posts of 27 bits",          floorOne,   48000.0,  floorOne },
+        { "residue class words of 27 bits",    classWords, 384000.0, classWords },
+        { "a million empty packets",           CraftedOggFiles::withEmptyPackets (mono, 1000000), 22050.0, mono },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Vorbisfile ours;
+        ours.asStream = true;
+        ours.decodeLimit = (ogg_int64_t) (4.0 * row.rate);
+
+        const auto whole = decode (ours, row.stream);
+        ASSERT_TRUE (whole.opened);
+        ASSERT_GE (whole.workAfterReads.size(), 3u);
+        const auto first = whole.workAfterReads.front();
+        const auto limit = first + (whole.work - first) / 4.0;
+
+        const auto steps = decode (ours, row.packetsOf).workAfterReads;
+        double heaviestPacket = 0.0;
+
+        for (size_t i = 2; i < steps.size(); ++i)
+            heaviestPacket = juce::jmax (heaviestPacket, steps[i] - steps[i - 1]);
+
+        ours.workLimit = limit;
+        const auto bounded = decode (ours, row.stream);
+        EXPECT_GE (bounded.work, limit);
+        EXPECT_LE (bounded.work, limit + heaviestPacket) << "past the budget by " << (bounded.work - limit) << " ns";
+        EXPECT_GT (bounded.samples.getSize(), 0u);
+        EXPECT_LT (bounded.samples.getSize(), whole.samples.getSize());
+
+        const auto full = system.has_value() && problems.empty() ? decode (theirs, row.stream) : whole;
+        EXPECT_TRUE (full.samples == whole.samples);
+        ASSERT_LE (bounded.samples.getSize(), full.samples.getSize());
+        EXPECT_EQ (std::memcmp (full.samples.getData(), bounded.samples.getData(), bounded.samples.getSize()), 0);
     }
 }
 
