@@ -8,8 +8,13 @@
 // more than the door keeps, junk between pages, floor 0 as its encoders wrote it, valid streams
 // whose packets ask for their work in the residue and channel coupling, packets each alone on a
 // page that ends the stream, and megabytes of other streams' first pages, read through the door.
+// Then the files of OggWorkFiles at the sizes they were measured at, whose work is in long
+// codewords or empty packets, and the heaviest files the encoder writes, each reporting beside
+// its time the work libvorbis counted for it (counted_s, from a read through libvorbisfile as
+// the door reads); they are made once in the working folder and kept there.
 
 #include "bench/BenchMp3.h"
+#include "bench/OggWorkFiles.h"
 #include "processor/ClickLayer.h"
 #include "processor/PluginProcessor.h"
 
@@ -204,9 +209,9 @@ namespace
         return file;
     }
 
-    /** Reads the file as clicks and kicks are read, once per iteration, and deletes it after.
-        A refusal stops the benchmark unless one is expected. */
-    void readThroughTheDoor (benchmark::State& state, const juce::File& file, bool mayBeRefused)
+    /** Reads the file as clicks and kicks are read, once per iteration, and deletes it after
+        unless it is kept. A refusal stops the benchmark unless one is expected. */
+    void readThroughTheDoor (benchmark::State& state, const juce::File& file, bool mayBeRefused, bool keep = false)
     {
         juce::AudioFormatManager formats;
         ClickLayer::registerFileFormats (formats);
@@ -228,7 +233,16 @@ namespace
             state.counters["frames"] = audio.getNumSamples();
         }
 
-        file.deleteFile();
+        if (! keep)
+            file.deleteFile();
+    }
+
+    void readOggWorkFileThroughTheDoor (benchmark::State& state)
+    {
+        const auto shapes = OggWorkFiles::all();
+        const auto file = OggWorkFiles::fileOf (juce::File::getCurrentWorkingDirectory(), shapes[(size_t) state.range (0)]);
+        state.counters["counted_s"] = OggWorkFiles::readAsTheDoor (file).counted;
+        readThroughTheDoor (state, file, false, true);
     }
 
     void readCraftedOggFileThroughTheDoor (benchmark::State& state)
@@ -297,5 +311,7 @@ BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("format")->DenseR
 BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 // shape: see craftedOggFile
 BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 30)->Unit (benchmark::kMillisecond);
+// file: see OggWorkFiles::all
+BENCHMARK (readOggWorkFileThroughTheDoor)->ArgName ("file")->DenseRange (0, 13)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"

@@ -815,8 +815,9 @@ namespace CraftedOggFiles
     }
 
     /** A whole stream: its three header packets on their pages, then its audio packets packed
-        onto pages (a page ends past 240 segments or 4 KB), each page with the granule position
-        of the last packet that ends on it, the last page flagged as the stream's end. */
+        onto pages (a page ends past 240 segments or 4 KB, and a packet of more goes on over
+        pages of 255), each page with the granule position of the last packet that ends on it,
+        the last page flagged as the stream's end. */
     inline juce::MemoryBlock streamOf (const std::vector<juce::MemoryBlock>& headerPackets,
                                        const std::vector<juce::MemoryBlock>& audioPackets,
                                        const std::vector<juce::int64>& granules, juce::uint32 serial)
@@ -825,30 +826,43 @@ namespace CraftedOggFiles
         auto result = headerPages (headerPackets, serial);
         Page page;
 
+        const auto finishPage = [&] (int flags)
+        {
+            page.serial = serial;
+            page.sequence = result.back().sequence + 1;
+            page.flags |= flags;
+            result.push_back (std::move (page));
+            page = {};
+        };
+
         for (size_t i = 0; i < audioPackets.size(); ++i)
         {
             const auto& packet = audioPackets[i];
 
-            for (auto size = packet.getSize();; size -= 255)
+            for (size_t offset = 0;;)
             {
-                page.segments.push_back ((juce::uint8) juce::jmin ((size_t) 255, size));
+                if (page.segments.size() == 255)
+                {
+                    // No packet ends on this page; the next goes on with this one.
+                    page.granule = -1;
+                    finishPage (0);
+                    page.flags = Page::continued;
+                }
 
-                if (size < 255)
+                const auto lace = juce::jmin ((size_t) 255, packet.getSize() - offset);
+                page.segments.push_back ((juce::uint8) lace);
+                page.body.append (static_cast<const char*> (packet.getData()) + offset, lace);
+                offset += lace;
+
+                if (lace < 255)
                     break;
             }
 
-            page.body.append (packet.getData(), packet.getSize());
             page.granule = granules[i];
             const auto lastPacket = i + 1 == audioPackets.size();
 
             if (page.segments.size() > 240 || page.body.getSize() > 4096 || lastPacket)
-            {
-                page.serial = serial;
-                page.sequence = result.back().sequence + 1;
-                page.flags = lastPacket ? Page::last : 0;
-                result.push_back (std::move (page));
-                page = {};
-            }
+                finishPage (lastPacket ? Page::last : 0);
         }
 
         return bytes (result);

@@ -1,0 +1,196 @@
+#pragma once
+
+// Ogg Vorbis files that spend a read's work where libvorbis once counted too little of it, at
+// the sizes they were measured at: floor 1 posts, residue class words and values, and floor 0
+// coefficients that are codewords of 27 bits (or 9, or 2) in books of up to 523,774 entries, a
+// chain of four setups of the largest, 100 million empty packets; and the heaviest files
+// libvorbis's encoder writes. Beside them, a read of a file through libvorbisfile as the
+// plug-in's file door reads it, giving the work libvorbis counted for it.
+
+#include "processor/ClickLayer.h"
+#include "processor/VorbisfileAudioFormat.h"
+
+#include "tests/support/CodecAudioFiles.h"
+#include "tests/support/CraftedOggFiles.h"
+#include "tests/support/TestAudioFiles.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <climits>
+#include <functional>
+#include <vector>
+
+namespace OggWorkFiles
+{
+    /** A file of the set: its file name and how to make its bytes. */
+    struct Shape
+    {
+        const char* fileName;
+        std::function<juce::MemoryBlock()> make;
+    };
+
+    /** 4 s of full-scale white noise in 64 channels at 200 kHz, written by libvorbisenc (through
+        the framework's writer) at quality 10, or a part of it this many seconds long. */
+    inline juce::MemoryBlock whiteNoise (double seconds, juce::uint32 serial)
+    {
+        const double rate = 200000.0;
+        juce::AudioBuffer<float> noise (64, (int) (seconds * rate));
+        juce::Random random ((juce::int64) serial);
+
+        for (int ch = 0; ch < noise.getNumChannels(); ++ch)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+        return CraftedOggFiles::withSerial (CodecAudioFiles::ogg (noise, rate, 10), serial);
+    }
+
+    /** Every file of the set, in order:
+        0 to 2, floor 1 of 63 posts on blocks of 64 samples in 64 channels at 256 kHz, every
+        post and class word a codeword of 27 bits in a book of 523,774 entries
+        (CraftedOggFiles::LongFloorOneShape): 1,000, 8,000 and 20,100 blocks (20.5, 164 and
+        413 MB); 3 and 4, the same of 9-bit codewords, 1,000 and 20,100 blocks; 5 and 6, of
+        2-bit codewords. 7, three links of 2 blocks of that floor, then a link of 600. 8,
+        residue 1 of 64 channels at 384 kHz whose class words are 27 bits in a book of 523,774
+        entries, 100 blocks of 8192 samples (45 MB); 9, residue 1 whose every value is 27 bits in
+        a book of 2^17 entries, 100 blocks (88 MB). 10, floor 0 of order 255 in mono at 83 kHz,
+        every coefficient 27 bits in a book of 2^18 - 16 entries, 4 s (10,376 blocks, 9 MB).
+        11, 4 s of mono at 44.1 kHz with 100 million empty packets after its first audio page
+        (111 MB). 12, 4 s of full-scale white noise in 64 channels at 200 kHz at quality 10 (the
+        heaviest file the encoder writes); 13, a chain of 16 links of 0.26 s of it.
+    */
+    inline std::vector<Shape> all()
+    {
+        const auto floorOne = [] (int bits, int blocks)
+        {
+            return [=] { return CraftedOggFiles::longFloorOneStream ({ .blocks = blocks, .codewordBits = bits }); };
+        };
+
+        return {
+            { "floor-1-27-bit-1000-blocks.ogg",   floorOne (27, 1000) },
+            { "floor-1-27-bit-8000-blocks.ogg",   floorOne (27, 8000) },
+            { "floor-1-27-bit-20100-blocks.ogg",  floorOne (27, 20100) },
+            { "floor-1-9-bit-1000-blocks.ogg",    floorOne (9, 1000) },
+            { "floor-1-9-bit-20100-blocks.ogg",   floorOne (9, 20100) },
+            { "floor-1-2-bit-1000-blocks.ogg",    floorOne (2, 1000) },
+            { "floor-1-2-bit-20100-blocks.ogg",   floorOne (2, 20100) },
+            { "floor-1-chain-3-links-then-600-blocks.ogg", [] { return CraftedOggFiles::longFloorOneChain ({}); } },
+            { "residue-class-words-27-bit.ogg",   [] { return CraftedOggFiles::longPhraseWordsStream ({}); } },
+            { "residue-values-27-bit.ogg",        [] { return CraftedOggFiles::longValueWordsStream ({}); } },
+            { "floor-0-order-255-27-bit.ogg",     [] { return CraftedOggFiles::longFloorZeroStream ({}); } },
+            { "100-million-empty-packets.ogg",    []
+              {
+                  const auto tones = TestAudioFiles::tones (1, 4 * 44100, 44100.0, 60.0);
+                  return CraftedOggFiles::withEmptyPackets (CodecAudioFiles::ogg (tones, 44100.0, 4), 100000000);
+              } },
+            { "white-noise-64-channels-200-kHz-q10.ogg", [] { return whiteNoise (4.0, 1); } },
+            { "white-noise-16-links-of-0.26-s.ogg", []
+              {
+                  std::vector<juce::MemoryBlock> links;
+
+                  for (juce::uint32 serial = 1; serial <= 16; ++serial)
+                      links.push_back (whiteNoise (0.26, serial));
+
+                  return CodecAudioFiles::chain (links);
+              } },
+        };
+    }
+
+    /** The file of the shape in the folder, written there first when it is not: a file once
+        made is kept, and read again as it is. */
+    inline juce::File fileOf (const juce::File& folder, const Shape& shape)
+    {
+        const auto file = folder.getChildFile (shape.fileName);
+
+        if (file.getSize() == 0)
+        {
+            const auto bytes = shape.make();
+            const auto partial = file.getSiblingFile (file.getFileName() + ".part");
+            partial.replaceWithData (bytes.getData(), bytes.getSize());
+            partial.moveFileTo (file);
+        }
+
+        return file;
+    }
+
+    /** What libvorbisfile made of a read. */
+    struct Read
+    {
+        bool opened = false;
+        juce::int64 frames = 0;
+        int links = 0;
+        /** The work it counted, in seconds. */
+        double counted = 0.0;
+    };
+
+    /** Reads the file through libvorbisfile as VorbisfileAudioFormat does: opened as a stream,
+        its decode limit the frames it keeps (4 s at the first link's rate, and never more than
+        ClickLayer::maxFileSamples), read until it has those, while the links keep the first
+        one's rate and channels, over at most VorbisfileAudioFormat::maxLinks links. */
+    inline Read readAsTheDoor (const juce::File& file)
+    {
+        Read result;
+        juce::FileInputStream input (file);
+
+        if (! input.openedOk())
+            return result;
+
+        const auto readFrom = [] (void* buffer, size_t size, size_t count, void* source) -> size_t
+        {
+            if (size == 0)
+                return 0;
+
+            const auto wanted = (int) juce::jmin (size * count, (size_t) INT_MAX);
+            const auto numRead = static_cast<juce::InputStream*> (source)->read (buffer, wanted);
+            return numRead > 0 ? (size_t) numRead / size : 0;
+        };
+
+        OggVorbis_File vf;
+        const ov_callbacks callbacks { readFrom, nullptr, nullptr, nullptr };
+
+        if (ov_open_callbacks (&input, &vf, nullptr, 0, callbacks) != 0)
+            return result;
+
+        result.opened = true;
+        const auto* first = ov_info (&vf, -1);
+
+        if (first != nullptr && first->rate > 0 && first->channels > 0
+            && first->channels <= (int) ClickLayer::maxFileChannels)
+        {
+            const auto rate = first->rate;
+            const auto channels = first->channels;
+            const auto maxFrames = juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
+                                               (juce::int64) (VorbisfileAudioFormat::maxSeconds * (double) rate));
+            vf.decode_limit = maxFrames;
+
+            while (result.frames < maxFrames)
+            {
+                const auto linkBefore = vf.current_link;
+                float** pcm = nullptr;
+                int link = -1;
+                const auto got = ov_read_float (&vf, &pcm, (int) (maxFrames - result.frames), &link);
+
+                if (vf.current_link >= VorbisfileAudioFormat::maxLinks)
+                    break;
+
+                if (got == OV_HOLE && vf.current_link != linkBefore)
+                    continue;
+
+                if (got <= 0 || pcm == nullptr)
+                    break;
+
+                const auto* info = ov_info (&vf, link);
+
+                if (info == nullptr || info->rate != rate || info->channels != channels)
+                    break;
+
+                result.frames += juce::jmin ((juce::int64) got, maxFrames - result.frames);
+                result.links = juce::jmax (result.links, link + 1);
+            }
+        }
+
+        result.counted = vf.work / 1.0e9;
+        ov_clear (&vf);
+        return result;
+    }
+}
