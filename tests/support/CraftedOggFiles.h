@@ -13,7 +13,9 @@
 /** Ogg files made in the test from an intact Ogg Vorbis stream, page by page and bit by bit:
     copies under another serial number, setup headers with codebooks no floor or residue uses,
     identification headers that claim what no encoder writes, damaged setups, links that hold
-    only headers, and the first pages of other codecs' streams to chain after a Vorbis link.
+    only headers, runs of empty packets, and the first pages of other codecs' streams to chain
+    after a Vorbis link; and valid Vorbis streams built whole, whose work is in floor 0, the
+    residue, channel coupling, or codewords of up to 27 bits in books of up to 523,774 entries.
     Chains are plain concatenations of whole links; a copy cut short is RecordedAudioFiles::cut.
 */
 namespace CraftedOggFiles
