@@ -735,7 +735,7 @@ namespace CraftedOggFiles
                         lengths.insert (lengths.end(), (size_t) numLong, (juce::uint8) codewordBits);
 
                     firstLong = first ? 0 : entries - (juce::uint32) numLong;
-                    numLong_ = (juce::uint32) numLong;
+                    this->numLong = (juce::uint32) numLong;
                     break;
                 }
             }
@@ -755,21 +755,20 @@ namespace CraftedOggFiles
         }
 
         juce::uint32 numEntries() const         { return (juce::uint32) lengths.size(); }
-        juce::uint32 numLong() const            { return numLong_; }
 
         /** The entries whose codewords are of the chosen length, taken in turn: the i-th. */
-        juce::uint32 longEntry (juce::int64 i) const    { return firstLong + (juce::uint32) (i % numLong_); }
+        juce::uint32 longEntry (juce::int64 i) const    { return firstLong + (juce::uint32) (i % numLong); }
 
         /** Writes the entry's codeword into a packet as a decoder reads it. */
         void write (BitWriter& packet, juce::uint32 entry) const    { packet.write (packed[entry], lengths[entry]); }
 
-        int bits;
-        bool ordered = true;
-        juce::uint32 firstLong = 0;
+        int bits;                       ///< the chosen codeword length
+        bool ordered = true;            ///< true when the lengths never decrease
+        /** The entries whose codewords are of the chosen length: numLong of them from firstLong. */
+        juce::uint32 firstLong = 0, numLong = 0;
         std::vector<juce::uint8> lengths;
 
     private:
-        juce::uint32 numLong_ = 0;
         std::vector<juce::uint32> packed;
     };
 
@@ -827,6 +826,7 @@ namespace CraftedOggFiles
         jassert (audioPackets.size() == granules.size() && ! audioPackets.empty());
         auto result = headerPages (headerPackets, serial);
         Page page;
+        page.granule = -1;
 
         const auto finishPage = [&] (int flags)
         {
@@ -835,6 +835,7 @@ namespace CraftedOggFiles
             page.flags |= flags;
             result.push_back (std::move (page));
             page = {};
+            page.granule = -1;
         };
 
         for (size_t i = 0; i < audioPackets.size(); ++i)
@@ -845,8 +846,7 @@ namespace CraftedOggFiles
             {
                 if (page.segments.size() == 255)
                 {
-                    // No packet ends on this page; the next goes on with this one.
-                    page.granule = -1;
+                    // The next page goes on with this packet.
                     finishPage (0);
                     page.flags = Page::continued;
                 }
