@@ -119,17 +119,19 @@ namespace OggWorkFiles
         bool opened = false;
         juce::int64 frames = 0;
         int links = 0;
-        /** The work it counted, in seconds. */
-        double counted = 0.0;
+        /** The work it counted, in seconds, and the wall time it took. */
+        double counted = 0.0, seconds = 0.0;
     };
 
     /** Reads the file through libvorbisfile as VorbisfileAudioFormat does: opened as a stream,
         its decode limit the frames it keeps (4 s at the first link's rate, and never more than
         ClickLayer::maxFileSamples), read until it has those, while the links keep the first
-        one's rate and channels, over at most VorbisfileAudioFormat::maxLinks links. */
-    inline Read readAsTheDoor (const juce::File& file)
+        one's rate and channels, over at most VorbisfileAudioFormat::maxLinks links; with a work
+        budget of its own in seconds where workLimit is above 0, else libvorbis's. */
+    inline Read readAsTheDoor (const juce::File& file, double workLimit = 0.0)
     {
         Read result;
+        const auto start = juce::Time::getHighResolutionTicks();
         juce::FileInputStream input (file);
 
         if (! input.openedOk())
@@ -162,6 +164,7 @@ namespace OggWorkFiles
             const auto maxFrames = juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
                                                (juce::int64) (VorbisfileAudioFormat::maxSeconds * (double) rate));
             vf.decode_limit = maxFrames;
+            vf.work_limit = workLimit * 1.0e9;
 
             while (result.frames < maxFrames)
             {
@@ -191,6 +194,7 @@ namespace OggWorkFiles
 
         result.counted = vf.work / 1.0e9;
         ov_clear (&vf);
+        result.seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         return result;
     }
 }

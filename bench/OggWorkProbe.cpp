@@ -1,13 +1,18 @@
 // A console tool that reads Ogg Vorbis files as the plug-in's file door reads them and prints,
-// for each, the frames the door gives, the work libvorbis counted for it (through libvorbisfile
-// read as the door reads) and the wall time of the door's read; or writes the files of
-// OggWorkFiles (see OggWorkFiles::all) to a folder. Pinned to one core (taskset -c N) it times
-// files alternately, as a benchmark run beside other work cannot.
+// for each, the frames, the work libvorbis counted and the wall time of a read through
+// libvorbisfile as the door reads, and the frames and wall time of the door's own read; or
+// writes the files of OggWorkFiles (see OggWorkFiles::all) to a folder. Pinned to one core
+// (taskset -c N) it times files alternately, as a benchmark run beside other work cannot.
 //
-//     OggWorkProbe [--repeat N] FILE...    prints: frames, counted s, door s, then the file
-//     OggWorkProbe --write FOLDER          writes every file of the set there (the large ones
-//                                          take a while, the white noise minutes); a file
-//                                          already there is kept
+//     OggWorkProbe [--repeat N] [--work-limit S] FILE...
+//                                          prints the frames, counted work (s) and time (s) of
+//                                          the read through libvorbisfile, the frames and time
+//                                          of the door's read, and the file;
+//                                          the read through libvorbisfile with a budget of S
+//                                          seconds of counted work in place of libvorbis's
+//                                          (a large S reads the file whole)
+//     OggWorkProbe --write FOLDER          writes every file of the set there, 1.3 GB in some
+//                                          40 s; a file already there is kept
 //     OggWorkProbe --list                  lists the set's file names
 
 #include "bench/OggWorkFiles.h"
@@ -23,7 +28,7 @@ namespace
 {
     int usage()
     {
-        std::fprintf (stderr, "usage: OggWorkProbe [--repeat N] FILE...\n"
+        std::fprintf (stderr, "usage: OggWorkProbe [--repeat N] [--work-limit S] FILE...\n"
                               "       OggWorkProbe --write FOLDER\n"
                               "       OggWorkProbe --list\n");
         return 2;
@@ -84,27 +89,35 @@ int main (int argc, char** argv)
     }
 
     int first = 1, repeat = 1;
+    double workLimit = 0.0;
 
-    if (std::strcmp (argv[1], "--repeat") == 0)
+    for (; first + 1 < argc && std::strncmp (argv[first], "--", 2) == 0; first += 2)
     {
-        if (argc < 4 || (repeat = std::atoi (argv[2])) < 1)
-            return usage();
+        if (std::strcmp (argv[first], "--repeat") == 0 && (repeat = std::atoi (argv[first + 1])) >= 1)
+            continue;
 
-        first = 3;
+        if (std::strcmp (argv[first], "--work-limit") == 0 && (workLimit = std::atof (argv[first + 1])) > 0.0)
+            continue;
+
+        return usage();
     }
+
+    if (first >= argc)
+        return usage();
 
     juce::AudioFormatManager formats;
     ClickLayer::registerFileFormats (formats);
-    std::printf ("%10s %10s %10s  %s\n", "frames", "counted_s", "door_s", "file");
+    std::printf ("%10s %10s %10s %11s %10s  %s\n", "frames", "counted_s", "read_s", "door_frames", "door_s", "file");
 
     for (int r = 0; r < repeat; ++r)
     {
         for (int i = first; i < argc; ++i)
         {
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]);
-            const auto counted = OggWorkFiles::readAsTheDoor (file);
+            const auto read = OggWorkFiles::readAsTheDoor (file, workLimit);
             const auto [frames, seconds] = readThroughTheDoor (formats, file);
-            std::printf ("%10d %10.3f %10.3f  %s\n", frames, counted.counted, seconds, argv[i]);
+            std::printf ("%10lld %10.3f %10.3f %11d %10.3f  %s\n", (long long) read.frames, read.counted, read.seconds, frames,
+                         seconds, argv[i]);
             std::fflush (stdout);
         }
     }
