@@ -11,7 +11,7 @@
 // Then the files of OggWorkFiles at the sizes they were measured at, whose work is in long
 // codewords or empty packets, and the heaviest files the encoder writes, each reporting beside
 // its time the work libvorbis counted for it (counted_s, from a read through libvorbisfile as
-// the door reads); they are made once in the working folder and kept there.
+// the door reads); they are made once in the folder ogg-work beside the benchmark and kept there.
 
 #include "bench/BenchMp3.h"
 #include "bench/OggWorkFiles.h"
@@ -240,7 +240,11 @@ namespace
     void readOggWorkFileThroughTheDoor (benchmark::State& state)
     {
         const auto shapes = OggWorkFiles::all();
-        const auto file = OggWorkFiles::fileOf (juce::File::getCurrentWorkingDirectory(), shapes[(size_t) state.range (0)]);
+        // 1.3 GB in all, kept beside the benchmark (in the build folder) rather than in the
+        // working folder, which scripts/bench makes the source tree.
+        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("ogg-work");
+        folder.createDirectory();
+        const auto file = OggWorkFiles::fileOf (folder, shapes[(size_t) state.range (0)]);
         state.counters["counted_s"] = OggWorkFiles::readAsTheDoor (file).counted;
         readThroughTheDoor (state, file, false, true);
     }
