@@ -316,6 +316,6 @@ BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->Den
 // shape: see craftedOggFile
 BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 30)->Unit (benchmark::kMillisecond);
 // file: see OggWorkFiles::all
-BENCHMARK (readOggWorkFileThroughTheDoor)->ArgName ("file")->DenseRange (0, 13)->Unit (benchmark::kMillisecond);
+BENCHMARK (readOggWorkFileThroughTheDoor)->ArgName ("file")->DenseRange (0, 24)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"

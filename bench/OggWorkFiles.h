@@ -58,12 +58,28 @@ namespace OggWorkFiles
         11, 4 s of mono at 44.1 kHz with 100 million empty packets after its first audio page
         (111 MB). 12, 4 s of full-scale white noise in 64 channels at 200 kHz at quality 10 (the
         heaviest file the encoder writes); 13, a chain of 16 links of 0.26 s of it.
+        From 14, the heaviest streams of an earlier audit inside the setup bounds
+        (CraftedOggFiles::residueStream, 4 s): 14, residue 1 of 3 stages of one-bit codewords in
+        64 channels at 200 kHz; 15, residue 1 of 8 stages on partitions of one value in 8
+        channels at 384 kHz; 16, residue 2 of 8 stages over 16 channels at 384 kHz; 17, the same
+        over 8 channels on partitions of one value; 18, floor 1 of 64 posts on blocks of 256 in
+        64 channels at 200 kHz; 19, residue 1 on blocks of 64 in 64 channels at 256 kHz; 20, 256 coupling
+        steps of random values in stereo at 352.8 kHz; 21, random values of a lookup of type 2 in
+        64 channels at 200 kHz; 22, 16 links of residue 2 over 16 channels, each 100 packets on
+        pages that end the stream at granule position 0; 23, floor 0 of order 1 over a bark map
+        of 65535 on blocks of 64 in mono at 254 kHz; 24, 4 s of mono at 44.1 kHz with 100 MB of
+        empty pages of another stream after its first audio page.
     */
     inline std::vector<Shape> all()
     {
         const auto floorOne = [] (int bits, int blocks)
         {
             return [=] { return CraftedOggFiles::longFloorOneStream ({ .blocks = blocks, .codewordBits = bits }); };
+        };
+
+        const auto residue = [] (CraftedOggFiles::ResidueShape shape)
+        {
+            return [=] { return CraftedOggFiles::residueStream (shape); };
         };
 
         return {
@@ -92,6 +108,39 @@ namespace OggWorkFiles
                       links.push_back (whiteNoise (0.26, serial));
 
                   return CodecAudioFiles::chain (links);
+              } },
+            { "residue-1-3-stages-64-channels-200-kHz.ogg", residue ({ .rate = 200000, .residueType = 1, .stages = 3, .partitionSize = 32,
+                                                                       .bookDimension = 1, .randomValues = true }) },
+            { "residue-1-8-stages-of-one-value-8-channels.ogg", residue ({ .channels = 8, .rate = 384000, .residueType = 1, .partitionSize = 1,
+                                                                           .bookDimension = 1, .randomValues = true }) },
+            { "residue-2-8-stages-16-channels.ogg", residue ({ .channels = 16, .rate = 384000 }) },
+            { "residue-2-8-stages-of-one-value-8-channels.ogg", residue ({ .channels = 8, .rate = 384000, .partitionSize = 1, .bookDimension = 1,
+                                                                           .randomValues = true }) },
+            { "floor-1-64-posts-blocks-of-256.ogg", residue ({ .rate = 200000, .blockExponent0 = 8, .blockExponent1 = 8, .stages = 1,
+                                                               .partitionSize = 128, .bookDimension = 128, .floorPosts = 62 }) },
+            { "blocks-of-64-64-channels.ogg",     residue ({ .rate = 256000, .blockExponent0 = 6, .blockExponent1 = 6, .residueType = 1,
+                                                             .stages = 1, .partitionSize = 32, .bookDimension = 32, .floorPosts = 30 }) },
+            { "256-coupling-steps-stereo.ogg",    residue ({ .channels = 2, .rate = 352800, .stages = 1, .lookupType = 2, .couplingSteps = 256,
+                                                             .randomValues = true }) },
+            { "random-lookup-2-values-64-channels.ogg", residue ({ .rate = 200000, .stages = 1, .lookupType = 2, .randomValues = true }) },
+            { "16-links-of-100-end-of-stream-pages.ogg", []
+              {
+                  std::vector<juce::MemoryBlock> links;
+
+                  for (juce::uint32 serial = 1; serial <= 16; ++serial)
+                      links.push_back (CraftedOggFiles::eachPacketOnAnEndPage (
+                          CraftedOggFiles::residueStream ({ .channels = 16, .rate = 384000, .seconds = 0.1 }, serial), 100));
+
+                  return CodecAudioFiles::chain (links);
+              } },
+            { "floor-0-order-1-bark-65535-blocks-of-64.ogg", []
+              {
+                  return CraftedOggFiles::floorZeroStream ({ 1, 254000, 6, 6, { { 1, 65535 } }, 4.0 });
+              } },
+            { "100-MB-of-another-streams-empty-pages.ogg", []
+              {
+                  const auto tones = TestAudioFiles::tones (1, 4 * 44100, 44100.0, 60.0);
+                  return CraftedOggFiles::withEmptyPages (CodecAudioFiles::ogg (tones, 44100.0, 4), (100 << 20) / 27, 0, true);
               } },
         };
     }

@@ -1499,10 +1499,11 @@ namespace CraftedOggFiles
     }
 
     /** The file's pages up to the first audio page on which a packet ends, then this many
-        empty packets (of no bytes), 255 to a page of 282 bytes at that page's granule position,
-        then the rest of its pages, numbered on: 100 million of them take 111 MB. libvorbis
-        takes each for a packet that is not audio and moves on to the next. */
-    inline juce::MemoryBlock withEmptyPackets (const juce::MemoryBlock& file, juce::int64 count)
+        pages of the file's stream or of another, at that page's granule position, that hold
+        emptyPackets packets of no bytes between them, 255 to a page while they last (a page of
+        none takes 27 bytes), then the rest of its pages, numbered on. */
+    inline juce::MemoryBlock withEmptyPages (const juce::MemoryBlock& file, juce::int64 numPages, juce::int64 emptyPackets,
+                                             bool ofAnotherStream)
     {
         const auto all = pages (file);
         auto next = numHeaderPages (all);
@@ -1514,15 +1515,15 @@ namespace CraftedOggFiles
         juce::MemoryOutputStream out;
         out << bytes ({ all.begin(), all.begin() + (std::ptrdiff_t) next + 1 });
 
+        auto sequence = all[next].sequence;
         Page empty;
-        empty.serial = all[next].serial;
+        empty.serial = all[next].serial + (ofAnotherStream ? 1 : 0);
         empty.granule = all[next].granule;
-        empty.sequence = all[next].sequence;
 
-        for (auto left = count; left > 0; left -= 255)
+        for (juce::int64 i = 0; i < numPages; ++i, emptyPackets -= (juce::int64) empty.segments.size())
         {
-            empty.segments.assign ((size_t) juce::jmin (left, (juce::int64) 255), 0);
-            ++empty.sequence;
+            empty.segments.assign ((size_t) juce::jlimit ((juce::int64) 0, (juce::int64) 255, emptyPackets), 0);
+            empty.sequence = ofAnotherStream ? (juce::uint32) i : ++sequence;
             out << bytes ({ empty });
         }
 
@@ -1530,13 +1531,21 @@ namespace CraftedOggFiles
         {
             auto page = *rest;
 
-            if (page.serial == empty.serial)
-                page.sequence = ++empty.sequence;
+            if (page.serial == all[next].serial)
+                page.sequence = ++sequence;
 
             out << bytes ({ page });
         }
 
         return out.getMemoryBlock();
+    }
+
+    /** The file with this many empty packets (of no bytes) after its first audio page, 255 to a
+        page of 282 bytes: 100 million of them take 111 MB. libvorbis takes each for a packet
+        that is not audio and moves on to the next. */
+    inline juce::MemoryBlock withEmptyPackets (const juce::MemoryBlock& file, juce::int64 count)
+    {
+        return withEmptyPages (file, (count + 254) / 255, count, false);
     }
 
     /** Junk as no encoder writes it: "OggS\xff\xff\xff" over and over, this many bytes. Every

@@ -82,6 +82,12 @@ namespace
         seeds.emplace_back ("floor0-1-hz-end-of-stream-pages",
                             eachPacketOnAnEndPage (floorZeroStream ({ 64, 1, 13, 13, heaviest, 4.0 * 4096 }), 100));
         seeds.emplace_back ("128-KiB-of-foreign-first-pages", withForeignBeginnings (whole, 128 << 10));
+        // Codewords of 27 bits in a book of 523,774 entries, which libvorbis finds by a search of
+        // 19 steps: every floor 1 post and class word of 8 channels, and a residue's values
+        // through a book of 2^17 entries; and a run of empty packets.
+        seeds.emplace_back ("floor1-27-bit-codewords", longFloorOneStream ({ .channels = 8, .blocks = 40 }));
+        seeds.emplace_back ("residue-values-27-bit-codewords", longValueWordsStream ({ .channels = 2, .blocks = 4, .blockExponent = 8 }));
+        seeds.emplace_back ("then-10000-empty-packets", withEmptyPackets (whole, 10000));
         return seeds;
     }
 
