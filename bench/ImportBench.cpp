@@ -246,7 +246,8 @@ namespace
         folder.createDirectory();
         const auto file = OggWorkFiles::fileOf (folder, shapes[(size_t) state.range (0)]);
         state.counters["counted_s"] = OggWorkFiles::readAsTheDoor (file).counted;
-        readThroughTheDoor (state, file, false, true);
+        // Trimmed blocks that give no frame before the budget ends the read are refused.
+        readThroughTheDoor (state, file, true, true);
     }
 
     void readCraftedOggFileThroughTheDoor (benchmark::State& state)

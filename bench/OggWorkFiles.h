@@ -63,9 +63,9 @@ namespace OggWorkFiles
         64 channels at 200 kHz; 15, residue 1 of 8 stages on partitions of one value in 8
         channels at 384 kHz; 16, residue 2 of 8 stages over 16 channels at 384 kHz; 17, the same
         over 8 channels on partitions of one value; 18, floor 1 of 64 posts on blocks of 256 in
-        64 channels at 200 kHz; 19, residue 1 on blocks of 64 in 64 channels at 256 kHz; 20, 256 coupling
-        steps of random values in stereo at 352.8 kHz; 21, random values of a lookup of type 2 in
-        64 channels at 200 kHz; 22, 16 links of residue 2 over 16 channels, each 100 packets on
+        64 channels at 200 kHz; 19, residue 1 on blocks of 64 in 64 channels at 256 kHz; 20,
+        256 coupling steps of random values in stereo at 352.8 kHz; 21, random values of a
+        lookup of type 2 in 64 channels at 200 kHz; 22, 16 links of residue 2 over 16 channels, each 100 packets on
         pages that end the stream at granule position 0; 23, floor 0 of order 1 over a bark map
         of 65535 on blocks of 64 in mono at 254 kHz; 24, 4 s of mono at 44.1 kHz with 100 MB of
         empty pages of another stream after its first audio page.
