@@ -4,20 +4,15 @@
 // the sizes they were measured at: floor 1 posts, residue class words and values, and floor 0
 // coefficients that are codewords of 27 bits (or 9, or 2) in books of up to 523,774 entries, a
 // chain of four setups of the largest, 100 million empty packets; and the heaviest files
-// libvorbis's encoder writes. Beside them, a read of a file through libvorbisfile as the
-// plug-in's file door reads it, giving the work libvorbis counted for it.
+// libvorbis's encoder writes. Beside them, a read of a file through the plug-in's own Ogg
+// Vorbis decode, giving the work libvorbis counted for it.
 
-#include "processor/ClickLayer.h"
 #include "processor/VorbisfileAudioFormat.h"
 
 #include "tests/support/CodecAudioFiles.h"
 #include "tests/support/CraftedOggFiles.h"
 #include "tests/support/TestAudioFiles.h"
 
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
-#include <climits>
 #include <functional>
 #include <vector>
 
@@ -162,21 +157,16 @@ namespace OggWorkFiles
         return file;
     }
 
-    /** What libvorbisfile made of a read. */
+    /** What a read made of a file. */
     struct Read
     {
-        bool opened = false;
         juce::int64 frames = 0;
-        int links = 0;
-        /** The work it counted, in seconds, and the wall time it took. */
+        /** The work libvorbis counted, in seconds, and the wall time the read took. */
         double counted = 0.0, seconds = 0.0;
     };
 
-    /** Reads the file through libvorbisfile as VorbisfileAudioFormat does: opened as a stream,
-        its decode limit the frames it keeps (4 s at the first link's rate, and never more than
-        ClickLayer::maxFileSamples), read until it has those, while the links keep the first
-        one's rate and channels, over at most VorbisfileAudioFormat::maxLinks links; with a work
-        budget of its own in seconds where workLimit is above 0, else libvorbis's. */
+    /** Reads the file through VorbisfileAudioFormat's own decode, with a work budget of its own
+        in seconds where workLimit is above 0, else libvorbis's. */
     inline Read readAsTheDoor (const juce::File& file, double workLimit = 0.0)
     {
         Read result;
@@ -186,63 +176,14 @@ namespace OggWorkFiles
         if (! input.openedOk())
             return result;
 
-        const auto readFrom = [] (void* buffer, size_t size, size_t count, void* source) -> size_t
-        {
-            if (size == 0)
-                return 0;
+        juce::AudioBuffer<float> audio;
+        int numFrames = 0, channels = 0;
+        long rate = 0;
+        double counted = 0.0;
+        VorbisfileAudioFormat::decode (input, audio, numFrames, rate, channels, workLimit * 1.0e9, &counted);
 
-            const auto wanted = (int) juce::jmin (size * count, (size_t) INT_MAX);
-            const auto numRead = static_cast<juce::InputStream*> (source)->read (buffer, wanted);
-            return numRead > 0 ? (size_t) numRead / size : 0;
-        };
-
-        OggVorbis_File vf;
-        const ov_callbacks callbacks { readFrom, nullptr, nullptr, nullptr };
-
-        if (ov_open_callbacks (&input, &vf, nullptr, 0, callbacks) != 0)
-            return result;
-
-        result.opened = true;
-        const auto* first = ov_info (&vf, -1);
-
-        if (first != nullptr && first->rate > 0 && first->channels > 0
-            && first->channels <= (int) ClickLayer::maxFileChannels)
-        {
-            const auto rate = first->rate;
-            const auto channels = first->channels;
-            const auto maxFrames = juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
-                                               (juce::int64) (VorbisfileAudioFormat::maxSeconds * (double) rate));
-            vf.decode_limit = maxFrames;
-            vf.work_limit = workLimit * 1.0e9;
-
-            while (result.frames < maxFrames)
-            {
-                const auto linkBefore = vf.current_link;
-                float** pcm = nullptr;
-                int link = -1;
-                const auto got = ov_read_float (&vf, &pcm, (int) (maxFrames - result.frames), &link);
-
-                if (vf.current_link >= VorbisfileAudioFormat::maxLinks)
-                    break;
-
-                if (got == OV_HOLE && vf.current_link != linkBefore)
-                    continue;
-
-                if (got <= 0 || pcm == nullptr)
-                    break;
-
-                const auto* info = ov_info (&vf, link);
-
-                if (info == nullptr || info->rate != rate || info->channels != channels)
-                    break;
-
-                result.frames += juce::jmin ((juce::int64) got, maxFrames - result.frames);
-                result.links = juce::jmax (result.links, link + 1);
-            }
-        }
-
-        result.counted = vf.work / 1.0e9;
-        ov_clear (&vf);
+        result.frames = numFrames;
+        result.counted = counted / 1.0e9;
         result.seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         return result;
     }

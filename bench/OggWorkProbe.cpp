@@ -1,14 +1,14 @@
 // A console tool that reads Ogg Vorbis files as the plug-in's file door reads them and prints,
-// for each, the frames, the work libvorbis counted and the wall time of a read through
-// libvorbisfile as the door reads, and the frames and wall time of the door's own read; or
+// for each, the frames, the work libvorbis counted and the wall time of the Ogg Vorbis reader's
+// own decode, and the frames and wall time of the whole door's read; or
 // writes the files of OggWorkFiles (see OggWorkFiles::all) to a folder. Pinned to one core
 // (taskset -c N) it times files alternately, as a benchmark run beside other work cannot.
 //
 //     OggWorkProbe [--repeat N] [--work-limit S] FILE...
 //                                          prints the frames, counted work (s) and time (s) of
-//                                          the read through libvorbisfile, the frames and time
-//                                          of the door's read, and the file;
-//                                          the read through libvorbisfile with a budget of S
+//                                          the reader's decode, the frames and time of the
+//                                          door's read, and the file;
+//                                          the decode with a budget of S
 //                                          seconds of counted work in place of libvorbis's
 //                                          (a large S reads the file whole)
 //     OggWorkProbe --write FOLDER          writes every file of the set there, 1.3 GB in some
@@ -16,6 +16,7 @@
 //     OggWorkProbe --list                  lists the set's file names
 
 #include "bench/OggWorkFiles.h"
+#include "processor/ClickLayer.h"
 
 #include <juce_events/juce_events.h>
 

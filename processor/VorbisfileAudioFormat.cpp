@@ -21,83 +21,84 @@ namespace
         const auto numRead = static_cast<juce::InputStream*> (source)->read (buffer, wanted);
         return numRead > 0 ? (size_t) numRead / size : 0;
     }
+}
 
-    /** The stream's audio from its start, while the links keep the first one's rate and
-        channel count, up to the cap. False when libvorbisfile cannot open the stream, the stream
-        has more channels than a file may have, or no audio decodes from it.
+/* The stream is opened as a stream, without seeking: libvorbisfile then reads the headers of the
+   first link alone and reaches each later link only when the audio does, so that nothing past the
+   audio kept is parsed, and a chain whose later link is damaged or not Vorbis still gives its
+   leading links. */
+bool VorbisfileAudioFormat::decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, int& numFrames,
+                                    long& rate, int& channels, double workLimitNanoseconds, double* workCounted)
+{
+    OggVorbis_File file;
+    const ov_callbacks callbacks { readFrom, nullptr, nullptr, nullptr };
 
-        The stream is opened as a stream, without seeking: libvorbisfile then reads the headers
-        of the first link alone and reaches each later link only when the audio does, so that
-        nothing past the audio kept is parsed, and a chain whose later link is damaged or not
-        Vorbis still gives its leading links. */
-    bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, int& numFrames, long& rate, int& channels)
+    // On failure libvorbisfile has cleared the file itself.
+    if (ov_open_callbacks (&input, &file, nullptr, 0, callbacks) != 0)
+        return false;
+
+    const auto* first = ov_info (&file, -1);
+
+    if (first != nullptr && first->rate > 0 && first->channels > 0
+        && first->channels <= (int) ClickLayer::maxFileChannels)
     {
-        OggVorbis_File file;
-        const ov_callbacks callbacks { readFrom, nullptr, nullptr, nullptr };
+        rate = first->rate;
+        channels = first->channels;
+        const auto maxFrames = (int) juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
+                                                 (juce::int64) (VorbisfileAudioFormat::maxSeconds * (double) rate));
 
-        // On failure libvorbisfile has cleared the file itself.
-        if (ov_open_callbacks (&input, &file, nullptr, 0, callbacks) != 0)
-            return false;
+        // libvorbisfile ends the read once its blocks have given these frames, and a few blocks
+        // more for each link, counted before trimming, so that blocks a page's end trims to
+        // nothing are not decoded without end; and once its work passes the budget of a read.
+        file.decode_limit = maxFrames;
+        file.work_limit = workLimitNanoseconds;
 
-        const auto* first = ov_info (&file, -1);
+        // A second's worth to begin with: the frames that come decide the length.
+        audio.setSize (juce::jmin (channels, 2), (int) juce::jmin ((long) maxFrames, rate));
 
-        if (first != nullptr && first->rate > 0 && first->channels > 0
-            && first->channels <= (int) ClickLayer::maxFileChannels)
+        // Every pass decodes at least one frame, moves on to the next link or ends the audio.
+        while (numFrames < maxFrames)
         {
-            rate = first->rate;
-            channels = first->channels;
-            const auto maxFrames = (int) juce::jmin ((juce::int64) ClickLayer::maxFileSamples,
-                                                     (juce::int64) (VorbisfileAudioFormat::maxSeconds * (double) rate));
+            const auto linkBefore = file.current_link;
+            float** pcm = nullptr;
+            int link = -1;
+            const auto got = ov_read_float (&file, &pcm, maxFrames - numFrames, &link);
 
-            // libvorbisfile ends the read once its blocks have given these frames, and a few blocks
-            // more for each link, counted before trimming, so that blocks a page's end trims to
-            // nothing are not decoded without end; and once its work passes the budget of a read.
-            file.decode_limit = maxFrames;
+            // A link past the last one followed ends the audio; no link after it is parsed.
+            if (file.current_link >= VorbisfileAudioFormat::maxLinks)
+                break;
 
-            // A second's worth to begin with: the frames that come decide the length.
-            audio.setSize (juce::jmin (channels, 2), (int) juce::jmin ((long) maxFrames, rate));
+            // Read as a stream, libvorbisfile reports a hole once where a link begins; a hole
+            // anywhere else is lost data, and the audio ends there.
+            if (got == OV_HOLE && file.current_link != linkBefore)
+                continue;
 
-            // Every pass decodes at least one frame, moves on to the next link or ends the audio.
-            while (numFrames < maxFrames)
-            {
-                const auto linkBefore = file.current_link;
-                float** pcm = nullptr;
-                int link = -1;
-                const auto got = ov_read_float (&file, &pcm, maxFrames - numFrames, &link);
+            // The end of the stream, a hole in it, damage, or a link whose headers fail or
+            // that is not Vorbis: the audio ends here.
+            if (got <= 0 || pcm == nullptr)
+                break;
 
-                // A link past the last one followed ends the audio; no link after it is parsed.
-                if (file.current_link >= VorbisfileAudioFormat::maxLinks)
-                    break;
+            // The samples come at the format of the link they were decoded from.
+            const auto* info = ov_info (&file, link);
 
-                // Read as a stream, libvorbisfile reports a hole once where a link begins; a hole
-                // anywhere else is lost data, and the audio ends there.
-                if (got == OV_HOLE && file.current_link != linkBefore)
-                    continue;
+            if (info == nullptr || info->rate != rate || info->channels != channels)
+                break;
 
-                // The end of the stream, a hole in it, damage, or a link whose headers fail or
-                // that is not Vorbis: the audio ends here.
-                if (got <= 0 || pcm == nullptr)
-                    break;
+            const auto frames = (int) juce::jmin ((long) (maxFrames - numFrames), got);
+            DecodedAudioReader::makeRoom (audio, numFrames + frames, maxFrames);
 
-                // The samples come at the format of the link they were decoded from.
-                const auto* info = ov_info (&file, link);
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                audio.copyFrom (ch, numFrames, pcm[ch], frames);
 
-                if (info == nullptr || info->rate != rate || info->channels != channels)
-                    break;
-
-                const auto frames = (int) juce::jmin ((long) (maxFrames - numFrames), got);
-                DecodedAudioReader::makeRoom (audio, numFrames + frames, maxFrames);
-
-                for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-                    audio.copyFrom (ch, numFrames, pcm[ch], frames);
-
-                numFrames += frames;
-            }
+            numFrames += frames;
         }
-
-        ov_clear (&file);
-        return numFrames > 0;
     }
+
+    if (workCounted != nullptr)
+        *workCounted = file.work;
+
+    ov_clear (&file);
+    return numFrames > 0;
 }
 
 VorbisfileAudioFormat::VorbisfileAudioFormat()

@@ -20,8 +20,9 @@
     tables, floor 0, residue or channel coupling ask for far more than encoders ever wrote fails its
     link (and refuses the file when it is the first); the read decodes no more blocks once they
     have given the frames kept and a few blocks more for each link, counted before a page's end
-    trims them, or once the work it counts as it decodes passes a budget some 1.33 times what the
-    heaviest encoded file asks; the audio ends once 64 KiB of junk between pages and of streams'
+    trims them, or once the work it counts as it reads (every codeword, packet, page and link's
+    decoder at what it costs) passes a budget some 1.24 times what the heaviest encoded file
+    counts; the audio ends once 64 KiB of junk between pages and of streams'
     first pages has been passed over, and once the setups of a chain's links together pass four
     times the bound of one.
 */
@@ -44,6 +45,18 @@ public:
         libvorbisfile cannot open it or no audio decodes from it. */
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream,
                                               bool deleteStreamIfOpeningFails) override;
+
+    /** Decodes the stream as a reader does: its first two channels' audio into audio (resized
+        to hold it), the frames decoded, the first link's rate and the stream's channel count.
+        False when libvorbisfile cannot open the stream, the stream has more channels than a file
+        may have, or no audio decodes from it.
+
+        @param workLimitNanoseconds  a work budget of the read's own, in nanoseconds as
+                                     libvorbis counts its work; 0 for libvorbis's
+        @param workCounted           where given, set to the work the read counted (ns)
+    */
+    static bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, int& numFrames, long& rate,
+                        int& channels, double workLimitNanoseconds = 0.0, double* workCounted = nullptr);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorbisfileAudioFormat)
