@@ -61,8 +61,9 @@ namespace CraftedMp3Files
         }
     }
 
-    /** An ID3v2.3 tag of TXXX frames (user text), each with a description of its own, 20 bytes
-        each: what libmpg123 compared every text frame with every one before it on. */
+    /** An ID3v2.3 tag of TXXX frames (user text), each with a description of its own (up to a
+        million) and a one-character value, 20 bytes each: libmpg123 compared each such frame
+        with every one before it. */
     inline void writeTxxxTag (juce::OutputStream& out, int frames)
     {
         constexpr int frameSize = 20;
@@ -73,10 +74,11 @@ namespace CraftedMp3Files
             out.write ("TXXX", 4);
             out.writeIntBigEndian (frameSize - 10); // ID3v2.3 frame sizes are plain 32-bit numbers
             out.writeShort (0);
-            const auto description = juce::String::formatted ("d%07d", i);
+            const auto description = juce::String::formatted ("d%06d", i % 1000000);
             out.writeByte (0); // ISO-8859-1
-            out.write (description.toRawUTF8(), 8);
+            out.write (description.toRawUTF8(), 7);
             out.writeByte (0);
+            out.writeByte ('1'); // the value
         }
     }
 
