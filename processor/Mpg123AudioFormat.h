@@ -34,9 +34,10 @@ public:
         more than twice the bytes of 4 s of the densest stream libmpg123 reads (free-format layer
         I frames of its largest frame size, 3456 bytes, at 48 kHz: 1.73 MB, with the junk it
         passes over between frames), and 64 MiB is for tags inside the stream, which a stream of
-        joined files carries before each file's audio: cover art of tens of megabytes. libmpg123
-        spends at most some 10 ns on a byte, in any of its loops, so that this bounds a read's
-        time too. */
+        joined files carries before each file's audio: cover art of tens of megabytes. This
+        bounds a read's time too: the costliest bytes measured, a run of empty ID3v2 tags, take
+        libmpg123 some 6 ns each, 0.45 s for the whole limit, a fifth of the time of the heaviest
+        file an encoder writes (an Ogg Vorbis file). */
     static constexpr size_t maxBytesRead = ((size_t) 4 << 20) + ((size_t) 64 << 20);
 
     /** What a read may take in: the product's limits, or lower ones for a test. */
