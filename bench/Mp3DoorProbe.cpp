@@ -10,12 +10,11 @@
 //                                          sizes (1 by default): 1.1 GB at 1, 4.4 GB at 4
 
 #include "bench/BenchMp3.h"
-#include "processor/ClickLayer.h"
+#include "bench/TimedDoorRead.h"
 #include "support/CraftedMp3Files.h"
 
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,14 +66,8 @@ int main (int argc, char** argv)
     {
         for (int i = first; i < argc; ++i)
         {
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]);
-            juce::AudioBuffer<float> audio;
-            double rate = 0.0;
-            juce::String name;
-            const auto start = std::chrono::steady_clock::now();
-            const auto read = ClickLayer::readAudioFile (formats, file, audio, rate, name);
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            std::printf ("%8d %8.3f %s\n", read ? audio.getNumSamples() : -1, took.count(), argv[i]);
+            const auto [frames, seconds] = timedDoorRead (formats, juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]));
+            std::printf ("%8d %8.3f %s\n", frames, seconds, argv[i]);
             std::fflush (stdout);
         }
     }
