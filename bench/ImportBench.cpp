@@ -13,6 +13,9 @@
 // codewords or empty packets, and the heaviest files the encoder writes, each reporting beside
 // its time the work libvorbis counted for it (counted_s, from a read through libvorbisfile as
 // the door reads); they are made once in the folder ogg-work beside the benchmark and kept there.
+// Last, the crafted MP3 files of CraftedMp3Files::shapes at the sizes they were measured at: 1 s
+// of the benchmark's MP3 frames, a tag or run of tags libmpg123 took seconds or hundreds of
+// megabytes to pass over, and 4 s more.
 
 #include "bench/BenchMp3.h"
 #include "bench/OggWorkFiles.h"
@@ -20,6 +23,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "tests/support/CodecAudioFiles.h"
+#include "tests/support/CraftedMp3Files.h"
 #include "tests/support/CraftedOggFiles.h"
 #include "tests/support/KickSignals.h"
 #include "tests/support/TestAudioFiles.h"
@@ -256,6 +260,20 @@ namespace
         readThroughTheDoor (state, craftedOggFile ((int) state.range (0)), true);
     }
 
+    void readCraftedMp3FileThroughTheDoor (benchmark::State& state)
+    {
+        const auto shape = CraftedMp3Files::shapes()[(size_t) state.range (0)];
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-" + shape.fileName + ".mp3");
+        {
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            out << BenchMp3::repeatedKickFrames (1.0);
+            shape.between (out);
+            out << BenchMp3::repeatedKickFrames (4.0);
+        }
+        readThroughTheDoor (state, file, false);
+    }
+
     void readFourSecondFileThroughTheDoor (benchmark::State& state)
     {
         readThroughTheDoor (state, fourSecondStereoFile ((int) state.range (0)), false);
@@ -383,5 +401,7 @@ BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->Den
 BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 30)->Unit (benchmark::kMillisecond);
 // file: see OggWorkFiles::all
 BENCHMARK (readOggWorkFileThroughTheDoor)->ArgName ("file")->DenseRange (0, 24)->Unit (benchmark::kMillisecond);
+// shape: see CraftedMp3Files::shapes
+BENCHMARK (readCraftedMp3FileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 7)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"

@@ -16,6 +16,7 @@
 //     OggWorkProbe --list                  lists the set's file names
 
 #include "bench/OggWorkFiles.h"
+#include "bench/TimedDoorRead.h"
 #include "processor/ClickLayer.h"
 
 #include <juce_events/juce_events.h>
@@ -33,18 +34,6 @@ namespace
                               "       OggWorkProbe --write FOLDER\n"
                               "       OggWorkProbe --list\n");
         return 2;
-    }
-
-    /** Reads the file through the door, returning the frames and the seconds it took. */
-    std::pair<int, double> readThroughTheDoor (juce::AudioFormatManager& formats, const juce::File& file)
-    {
-        juce::AudioBuffer<float> audio;
-        double rate = 0.0;
-        juce::String name;
-        const auto start = std::chrono::steady_clock::now();
-        const auto read = ClickLayer::readAudioFile (formats, file, audio, rate, name);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        return { read ? audio.getNumSamples() : -1, took.count() };
     }
 }
 
@@ -116,7 +105,7 @@ int main (int argc, char** argv)
         {
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]);
             const auto read = OggWorkFiles::readAsTheDoor (file, workLimit);
-            const auto [frames, seconds] = readThroughTheDoor (formats, file);
+            const auto [frames, seconds] = timedDoorRead (formats, file);
             std::printf ("%10lld %10.3f %10.3f %11d %10.3f  %s\n", (long long) read.frames, read.counted, read.seconds, frames,
                          seconds, argv[i]);
             std::fflush (stdout);

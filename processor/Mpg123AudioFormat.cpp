@@ -23,7 +23,9 @@ namespace
         limit of 64 KiB of junk before the first frame and 1024 bytes for a resync later. The
         input is read as a stream that cannot seek, buffered by the library (as the program
         reads a pipe), so that it can look ahead at the next header and guess the size of a
-        free-format frame. */
+        free-format frame. ID3v2 tags are skipped, never parsed or kept: the reader uses none of
+        what they say, and parsing them held a tag whole and compared each text frame with every
+        one before it. */
     Handle openFloatDecoder()
     {
         [[maybe_unused]] static const int initialised = mpg123_init();
@@ -34,7 +36,7 @@ namespace
         if (h == nullptr || error != MPG123_OK)
             return {};
 
-        mpg123_param (h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SEEKBUFFER, 0.0);
+        mpg123_param (h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SEEKBUFFER | MPG123_SKIP_ID3V2, 0.0);
         mpg123_format_none (h.get());
 
         const long* rates = nullptr;
@@ -63,16 +65,17 @@ namespace
 
     /** Reads past the ID3v2 tags at the start of the stream a block of in's size at a time,
         skipping the part of a tag beyond the block by the tag's declared size. Every byte read
-        is added to bytesRead, and no block is read once that reaches maxBytesBeforeAudio.
-        Returns how many of the bytes after the tags are at the start of in. */
-    size_t skipId3v2Tags (juce::InputStream& input, std::vector<unsigned char>& in, size_t& bytesRead)
+        is added to bytesRead, and no block is read once that reaches the limit of bytes before
+        audio. Returns how many of the bytes after the tags are at the start of in. */
+    size_t skipId3v2Tags (juce::InputStream& input, std::vector<unsigned char>& in, size_t& bytesRead,
+                          const Mpg123AudioFormat::Limits& limits)
     {
         constexpr size_t headerSize = 10;
         size_t start = 0, end = 0; // the part of in not yet looked at
 
         for (;;)
         {
-            if (end - start < headerSize && bytesRead < Mpg123AudioFormat::maxBytesBeforeAudio)
+            if (end - start < headerSize && bytesRead < limits.bytesBeforeAudio)
             {
                 std::memmove (in.data(), in.data() + start, end - start);
                 end -= start;
@@ -113,15 +116,17 @@ namespace
     }
 
     /** The input as libmpg123 reads it through its reader callback: first the bytes after the
-        ID3v2 tags that were read while looking for them, then the rest of the stream. Until
-        audio has come out, it gives nothing more once maxBytesBeforeAudio bytes have been read,
-        tags included: the end of the input, as far as the library can tell. */
+        ID3v2 tags that were read while looking for them, then the rest of the stream. It gives
+        nothing more, the end of the input as far as the library can tell, once the limit of
+        bytes before audio has been read while no audio has come out, tags included, and once
+        the limit of bytes read has been read in all. */
     struct Source
     {
         juce::InputStream& input;
         const unsigned char* pending;
         size_t numPending;
         size_t bytesRead;
+        const Mpg123AudioFormat::Limits& limits;
         bool audioCameOut = false;
 
         static mpg123_ssize_t read (void* handle, void* buffer, size_t count)
@@ -137,10 +142,13 @@ namespace
                 return (mpg123_ssize_t) n;
             }
 
-            if (! source.audioCameOut && source.bytesRead >= Mpg123AudioFormat::maxBytesBeforeAudio)
+            const auto limit = source.audioCameOut ? source.limits.bytesRead
+                                                   : juce::jmin (source.limits.bytesBeforeAudio, source.limits.bytesRead);
+
+            if (source.bytesRead >= limit)
                 return 0;
 
-            const auto numRead = source.input.read (buffer, (int) juce::jmin (count, (size_t) 1 << 20));
+            const auto numRead = source.input.read (buffer, (int) juce::jmin (count, limit - source.bytesRead, (size_t) 1 << 20));
 
             if (numRead <= 0)
                 return 0;
@@ -159,7 +167,8 @@ namespace
         every block, and take the dither in a PCM WAV file's samples for frames further on.)
         One frame is decoded at a time, and a new output format is reported before the first
         frame that has it: a stream stops at a change with every frame before it kept. */
-    bool decode (juce::InputStream& input, juce::AudioBuffer<float>& audio, int& numFrames, double& rate)
+    bool decode (juce::InputStream& input, const Mpg123AudioFormat::Limits& limits,
+                 juce::AudioBuffer<float>& audio, int& numFrames, double& rate)
     {
         const auto decoder = openFloatDecoder();
 
@@ -169,8 +178,8 @@ namespace
         auto* h = decoder.get();
         std::vector<unsigned char> in (16384);
         size_t bytesRead = 0;
-        const auto numAfterTags = skipId3v2Tags (input, in, bytesRead);
-        Source source { input, in.data(), numAfterTags, bytesRead };
+        const auto numAfterTags = skipId3v2Tags (input, in, bytesRead, limits);
+        Source source { input, in.data(), numAfterTags, bytesRead, limits };
 
         if (mpg123_replace_reader_handle (h, Source::read, nullptr, nullptr) != MPG123_OK
             || mpg123_open_handle (h, &source) != MPG123_OK)
@@ -240,7 +249,12 @@ namespace
 }
 
 Mpg123AudioFormat::Mpg123AudioFormat()
-    : ReadOnlyAudioFormat (mp3FormatName, ".mp3")
+    : Mpg123AudioFormat (Limits {})
+{
+}
+
+Mpg123AudioFormat::Mpg123AudioFormat (Limits limitsToUse)
+    : ReadOnlyAudioFormat (mp3FormatName, ".mp3"), limits (limitsToUse)
 {
 }
 
@@ -286,7 +300,7 @@ juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* 
     int numFrames = 0;
     double rate = 0.0;
 
-    if (sourceStream != nullptr && ! opensAsWavOrAiff (*sourceStream) && decode (*sourceStream, audio, numFrames, rate))
+    if (sourceStream != nullptr && ! opensAsWavOrAiff (*sourceStream) && decode (*sourceStream, limits, audio, numFrames, rate))
     {
         const auto channels = (unsigned int) audio.getNumChannels();
         return new DecodedAudioReader (sourceStream, mp3FormatName, std::move (audio), numFrames, rate, channels, 32);

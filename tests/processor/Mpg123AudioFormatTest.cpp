@@ -1,6 +1,8 @@
 #include "processor/Mpg123AudioFormat.h"
 #include "processor/PluginProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/ClickFileDoors.h"
+#include "support/CraftedMp3Files.h"
 #include "support/Mp3Files.h"
 #include "support/ScratchFolder.h"
 
@@ -30,29 +32,12 @@ namespace
         return frames;
     }
 
-    /** An ID3v2 tag of the given major version holding bodySize bytes of padding, and a
-        footer when asked; its size fields are 7-bit bytes. */
+    /** An ID3v2 tag of the given major version holding bodySize bytes of padding, and a footer
+        when asked. */
     juce::MemoryBlock id3v2Tag (int version, int bodySize, bool withFooter)
     {
-        juce::MemoryOutputStream tag;
-        const auto writeHeader = [&tag, version, bodySize, withFooter] (const char* id)
-        {
-            tag.write (id, 3);
-            tag.writeByte ((char) version);
-            tag.writeByte (0);
-            tag.writeByte (withFooter ? 0x10 : 0);
-
-            for (const int shift : { 21, 14, 7, 0 })
-                tag.writeByte ((char) ((bodySize >> shift) & 0x7f));
-        };
-
-        writeHeader ("ID3");
-        tag.writeRepeatedByte (0, (size_t) bodySize);
-
-        if (withFooter)
-            writeHeader ("3DI");
-
-        return tag.getMemoryBlock();
+        return CraftedMp3Files::bytesOf ([=] (juce::OutputStream& out)
+                                         { CraftedMp3Files::writeId3v2Tag (out, version, (juce::uint32) bodySize, withFooter); });
     }
 
     std::unique_ptr<juce::AudioFormatReader> readerFor (const void* data, size_t size)
@@ -99,10 +84,11 @@ namespace
     };
 
     /** The reader for a file, and what was read of it to make it. */
-    std::unique_ptr<juce::AudioFormatReader> readerCounting (const juce::File& file, Reads& reads)
+    std::unique_ptr<juce::AudioFormatReader> readerCounting (const juce::File& file, Reads& reads,
+                                                             Mpg123AudioFormat::Limits limits = {})
     {
         reads = {};
-        Mpg123AudioFormat format;
+        Mpg123AudioFormat format (limits);
         return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new CountingStream (file, reads), true));
     }
 
@@ -579,5 +565,137 @@ TEST (Mpg123AudioFormat, PcmWavFilesAndStreamsThatChangeFormatThroughEveryDoor)
             EXPECT_EQ (*restored, "Built-in click");
             EXPECT_TRUE (p->activeClick.load() == p->builtinClick);
         }
+    }
+}
+
+namespace
+{
+    /** Every sample of a reader, as Decoded. */
+    Decoded samplesOf (juce::AudioFormatReader& reader)
+    {
+        Decoded decoded;
+        decoded.audio.setSize ((int) reader.numChannels, (int) reader.lengthInSamples);
+        decoded.rate = reader.sampleRate;
+        EXPECT_TRUE (reader.read (&decoded.audio, 0, decoded.audio.getNumSamples(), 0, true, true));
+        return decoded;
+    }
+
+    /** A tag or run of tags between frames, small enough for a test. */
+    struct TagRow
+    {
+        const char* label;
+        std::function<void (juce::OutputStream&)> write;
+    };
+
+    /** An ID3v2 tag of nothing: what a stream with a tag between its frames reads as, whatever
+        the tag (libmpg123 starts its next frame afresh after any). */
+    void writeEmptyTag (juce::OutputStream& out)
+    {
+        CraftedMp3Files::writeId3v2Tag (out, 4, 0);
+    }
+
+    std::vector<TagRow> tagsOfAMegabyte()
+    {
+        using namespace CraftedMp3Files;
+        return {
+            { "an APE tag", [] (juce::OutputStream& o) { writeApeTag (o, 1 << 20); } },
+            { "an ID3v2 tag of major version 5", [] (juce::OutputStream& o) { writeId3v2Tag (o, 5, 1 << 20); } },
+            { "an ID3v2.4 tag of padding", [] (juce::OutputStream& o) { writeId3v2Tag (o, 4, 1 << 20); } },
+            { "an ID3v2.3 tag of 50,000 TXXX frames", [] (juce::OutputStream& o) { writeTxxxTag (o, 50000); } },
+            { "100,000 empty ID3v2 tags", [] (juce::OutputStream& o) { writeEmptyId3v2Tags (o, 100000); } },
+        };
+    }
+}
+
+// A tag inside the stream is skipped by its size and never held: an APE tag or an ID3v2 tag that
+// libmpg123 does not parse was read into its buffer chain 1 KiB at a time, walking the chain
+// from its start each time (quadratic) and holding it all, an ID3v2 tag that it parsed was held
+// twice over, and each of its text frames compared with every one before it. The stream reads as
+// with a tag of nothing there, sample for sample, holding no more than that does beside the copy
+// of its bytes that the test's stream keeps.
+TEST (Mpg123AudioFormat, TagsInsideTheStreamAreSkippedWithoutBeingHeld)
+{
+    const auto kick = Mp3Files::stereoKick44100();
+
+    const auto peakOfRead = [] (const juce::MemoryBlock& bytes)
+    {
+        AllocationCounter::resetPeak();
+        const auto before = AllocationCounter::liveBytes();
+        const auto decoded = decode (bytes);
+        return std::pair { decoded, AllocationCounter::peakLiveBytes() - before - (juce::int64) bytes.getSize() };
+    };
+
+    const auto [expected, expectedPeak] = peakOfRead (CraftedMp3Files::between (kick, writeEmptyTag, kick));
+    ASSERT_TRUE (expected.has_value());
+
+    for (const auto& row : tagsOfAMegabyte())
+    {
+        SCOPED_TRACE (row.label);
+        const auto [decoded, peak] = peakOfRead (CraftedMp3Files::between (kick, row.write, kick));
+        ASSERT_TRUE (decoded.has_value());
+        EXPECT_EQ (decoded->rate, expected->rate);
+        expectSameAudio (decoded->audio, expected->audio);
+        EXPECT_LT (peak, expectedPeak + 64 * 1024) << "of a tag of a megabyte";
+    }
+}
+
+// Tags inside the stream, empty ones too, count toward the input a read may take in: once it has
+// taken in its limit (set low here), the input ends, keeping the frames before.
+TEST (Mpg123AudioFormat, TagsInsideTheStreamEndTheInputAtTheLimitOfBytesRead)
+{
+    const auto folder = makeScratchFolder ("Mpg123AudioFormat/bytes-read");
+    const juce::ScopeGuard removeFolder { [folder] { folder.deleteRecursively(); } };
+    const auto kick = Mp3Files::stereoKick44100();
+    const auto first = decode (kick);
+    ASSERT_TRUE (first.has_value());
+
+    const Mpg123AudioFormat::Limits limits { .bytesRead = 256 * 1024 };
+    const auto file = folder.getChildFile ("kick.mp3");
+
+    for (const auto& row : tagsOfAMegabyte())
+    {
+        SCOPED_TRACE (row.label);
+        const auto bytes = CraftedMp3Files::between (kick, row.write, kick);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        Reads reads;
+        const auto reader = readerCounting (file, reads, limits);
+        ASSERT_NE (reader, nullptr);
+        expectSameAudio (samplesOf (*reader).audio, first->audio);
+        EXPECT_LE (reads.bytes, (juce::int64) limits.bytesRead + 4) << "the limit, and the four bytes of a container's id";
+    }
+
+    // Under the limit, the same stream reads whole.
+    const auto small = CraftedMp3Files::between (kick, [] (juce::OutputStream& o) { CraftedMp3Files::writeApeTag (o, 100000); }, kick);
+    ASSERT_TRUE (file.replaceWithData (small.getData(), small.getSize()));
+    Reads reads;
+    const auto reader = readerCounting (file, reads, limits);
+    ASSERT_NE (reader, nullptr);
+    expectSameAudio (samplesOf (*reader).audio, decode (CraftedMp3Files::between (kick, writeEmptyTag, kick))->audio);
+}
+
+// Cover art as tag writers store it, an APIC frame of megabytes, in front of a LAME file (which the
+// reader skips by its size) and between two of them (which libmpg123 skips): each reads sample for
+// sample as the file alone, or as the two with a tag of nothing between them.
+TEST (Mpg123AudioFormat, FilesWithCoverArtReadWholeAsWithout)
+{
+    const auto art = [] (juce::OutputStream& o) { CraftedMp3Files::writeCoverArtTag (o, 3 << 20); };
+
+    for (const auto& file : Mp3Files::intact())
+    {
+        if (juce::String (file.name).contains ("riff"))
+            continue;
+
+        SCOPED_TRACE (file.name);
+        const auto bytes = Mp3Files::fromBase64 (file.base64);
+        const auto tagged = decode (CraftedMp3Files::between ({}, art, bytes));
+        ASSERT_TRUE (tagged.has_value());
+        EXPECT_EQ (tagged->audio.getNumSamples(), file.frames);
+        EXPECT_EQ (hex (Mp3Files::sampleHash (tagged->audio)), hex (file.hash));
+
+        const auto twice = decode (CraftedMp3Files::between (bytes, art, bytes));
+        const auto expected = decode (CraftedMp3Files::between (bytes, writeEmptyTag, bytes));
+        ASSERT_TRUE (twice.has_value() && expected.has_value());
+        expectSameAudio (twice->audio, expected->audio);
     }
 }

@@ -5,6 +5,7 @@
 // setups that ask for tables far larger than encoders write.
 
 #include "support/CodecAudioFiles.h"
+#include "support/CraftedMp3Files.h"
 #include "support/CraftedOggFiles.h"
 #include "support/DamagedAudioFiles.h"
 #include "support/LameMp3Files.h"
@@ -346,6 +347,12 @@ namespace
         decltype (&mpg123_read) read = mpg123_read;
         decltype (&mpg123_getformat) getFormat = mpg123_getformat;
         decltype (&mpg123_current_decoder) decoder = mpg123_current_decoder;
+        decltype (&mpg123_replace_reader_handle) replaceReaderHandle = mpg123_replace_reader_handle;
+        decltype (&mpg123_open_handle) openHandle = mpg123_open_handle;
+        /** Read through a reader callback that cannot seek, with these flags added, as
+            processor/Mpg123AudioFormat reads (MPG123_SEEKBUFFER among them); fed otherwise. */
+        bool throughReader = false;
+        long readerFlags = MPG123_SEEKBUFFER;
     };
 
     std::optional<Mpg123> systemMpg123 (std::string& problems)
@@ -368,6 +375,8 @@ namespace
         resolve (m.read, handle, "mpg123_read", "libmpg123.so", problems);
         resolve (m.getFormat, handle, "mpg123_getformat", "libmpg123.so", problems);
         resolve (m.decoder, handle, "mpg123_current_decoder", "libmpg123.so", problems);
+        resolve (m.replaceReaderHandle, handle, "mpg123_replace_reader_handle", "libmpg123.so", problems);
+        resolve (m.openHandle, handle, "mpg123_open_handle", "libmpg123.so", problems);
         return m;
     }
 
@@ -382,7 +391,7 @@ namespace
         if (h == nullptr)
             return decoded;
 
-        library.param (h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        library.param (h, MPG123_ADD_FLAGS, MPG123_QUIET | (library.throughReader ? library.readerFlags : 0), 0.0);
         library.formatNone (h);
         const long* rates = nullptr;
         size_t numRates = 0;
@@ -391,7 +400,17 @@ namespace
         for (size_t i = 0; i < numRates; ++i)
             library.format (h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
-        if (library.openFeed (h) == MPG123_OK && library.feed (h, static_cast<const unsigned char*> (bytes.getData()), bytes.getSize()) == MPG123_OK)
+        MemoryFile file { bytes };
+        const auto readFile = [] (void* handle, void* destination, size_t count) -> mpg123_ssize_t
+        {
+            return (mpg123_ssize_t) static_cast<MemoryFile*> (handle)->read (destination, count);
+        };
+        const auto opened = library.throughReader
+            ? library.replaceReaderHandle (h, readFile, nullptr, nullptr) == MPG123_OK && library.openHandle (h, &file) == MPG123_OK
+            : library.openFeed (h) == MPG123_OK
+                  && library.feed (h, static_cast<const unsigned char*> (bytes.getData()), bytes.getSize()) == MPG123_OK;
+
+        if (opened)
         {
             juce::MemoryOutputStream samples (decoded.samples, false);
             std::vector<unsigned char> block (32768);
@@ -653,6 +672,53 @@ TEST (OwnCodecLibraries, DecodeMp3SampleForSampleAsDebiansLibmpg123)
     }
 
     expectTheSameDecoding (*system, files);
+}
+
+// Read through a reader that cannot seek, with MPG123_SEEKBUFFER, as the plug-in's MP3 reader
+// reads: tags inside the stream that libmpg123 skips (APE tags, ID3v2 tags it does not parse or
+// is told to skip), which our libmpg123 skips without buffering, and cover art; parsed, and
+// skipped as the reader has them skipped.
+TEST (OwnCodecLibraries, DecodeMp3WithTagsInsideThroughAReaderAsDebiansLibmpg123)
+{
+    std::string problems;
+    auto system = systemMpg123 (problems);
+
+    if (! system.has_value())
+        GTEST_SKIP() << "no libmpg123.so.0 on this machine to compare with";
+
+    ASSERT_TRUE (problems.empty()) << problems;
+
+    const auto lame = LameMp3Files::all();
+    const auto& kick = lame[3].bytes;
+    std::vector<Named> files;
+
+    for (const auto& f : lame)
+        files.push_back ({ f.fileName, f.bytes });
+
+    using namespace CraftedMp3Files;
+    const std::pair<const char*, std::function<void (juce::OutputStream&)>> tags[] {
+        { "an APE tag of 1 MB", [] (juce::OutputStream& o) { writeApeTag (o, 1 << 20); } },
+        { "an APE tag of 5,000 bytes", [] (juce::OutputStream& o) { writeApeTag (o, 5000); } },
+        { "an APE tag of 3,000 bytes", [] (juce::OutputStream& o) { writeApeTag (o, 3000); } },
+        { "an ID3v2.5 tag of 1 MB", [] (juce::OutputStream& o) { writeId3v2Tag (o, 5, 1 << 20); } },
+        { "an ID3v2.4 tag of 1 MB", [] (juce::OutputStream& o) { writeId3v2Tag (o, 4, 1 << 20); } },
+        { "an ID3v2.3 tag of 2,000 TXXX frames", [] (juce::OutputStream& o) { writeTxxxTag (o, 2000); } },
+        { "cover art of 2 MB", [] (juce::OutputStream& o) { writeCoverArtTag (o, 2 << 20); } },
+        { "1,000 empty ID3v2 tags", [] (juce::OutputStream& o) { writeEmptyId3v2Tags (o, 1000); } },
+    };
+
+    for (const auto& [name, write] : tags)
+    {
+        files.push_back ({ juce::String ("frames, ") + name + ", frames", between (kick, write, kick) });
+        files.push_back ({ juce::String ("frames, ") + name + " cut short", RecordedAudioFiles::cut (between (kick, write, kick), kick.getSize() + 2000) });
+    }
+
+    Mpg123 ours;
+    system->throughReader = ours.throughReader = true;
+    expectTheSameDecoding (*system, files, ours);
+
+    system->readerFlags = ours.readerFlags = MPG123_SEEKBUFFER | MPG123_SKIP_ID3V2;
+    expectTheSameDecoding (*system, files, ours);
 }
 
 // Setups whose decode tables add up to far more than any encoder writes: one unused book of

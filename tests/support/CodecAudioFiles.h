@@ -1,8 +1,10 @@
 #pragma once
 
 #include "processor/VorbisfileAudioFormat.h"
+#include "support/CraftedMp3Files.h"
 #include "support/CraftedOggFiles.h"
 #include "support/DamagedAudioFiles.h"
+#include "support/Mp3Files.h"
 #include "support/RecordedAudioFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -140,7 +142,10 @@ namespace CodecAudioFiles
         streams that read whole and spend their work where libvorbis once counted too little of
         it: floor 1 posts and residue class words that are codewords of 27 bits in a book of
         523,774 entries, each reading as the same stream of short codewords, and a run of
-        empty packets after a stream's first page.
+        empty packets after a stream's first page. Last, MP3 files of two copies of a LAME
+        file with tags between them that libmpg123 took seconds or held megabytes to pass over
+        at larger sizes: ID3v2 tags parsed, of many text frames, or skipped, APE tags and a run
+        of empty ID3v2 tags; each reads as the two copies with one empty ID3v2 tag between.
     */
     inline std::vector<Fault> all (const MakeAudio& make)
     {
@@ -202,6 +207,15 @@ namespace CodecAudioFiles
             return CraftedOggFiles::longFloorOneStream ({ .channels = 8, .rate = 48000, .blocks = 24, .codewordBits = bits,
                                                           .residueValues = 32 }, serial++);
         };
+
+        // A LAME file of a stereo kick, and something between two copies of it; after a tag,
+        // libmpg123 starts its next frame afresh, so any tag reads as an ID3v2 tag of nothing.
+        const auto mp3Kick = Mp3Files::stereoKick44100();
+        const auto mp3Between = [&mp3Kick] (const std::function<void (juce::OutputStream&)>& write)
+        {
+            return CraftedMp3Files::between (mp3Kick, write, mp3Kick);
+        };
+        const auto mp3Twice = mp3Between ([] (juce::OutputStream& o) { CraftedMp3Files::writeId3v2Tag (o, 4, 0); });
 
         // A setup a little under the most one setup may ask for, with an unused book.
         const auto largeSetup = CraftedOggFiles::withUnusedCodebooks (mono22, 1, (1u << 19) - (1u << 15));
@@ -269,6 +283,14 @@ namespace CodecAudioFiles
             { "residue class words of 27 bits.ogg",     CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 3 }, serial++),
                                                         CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 3, .bookEntries = 0 }, serial++) },
             { "then 100,000 empty packets.ogg",         CraftedOggFiles::withEmptyPackets (mono22, 100000), mono22 },
+
+            { "a tag of 5,000 TXXX frames between frames.mp3", mp3Between ([] (juce::OutputStream& o) { CraftedMp3Files::writeTxxxTag (o, 5000); }),
+                                                        mp3Twice },
+            { "an APE tag between frames.mp3",          mp3Between ([] (juce::OutputStream& o) { CraftedMp3Files::writeApeTag (o, 100000); }), mp3Twice },
+            { "an ID3v2.5 tag between frames.mp3",      mp3Between ([] (juce::OutputStream& o) { CraftedMp3Files::writeId3v2Tag (o, 5, 100000); }), mp3Twice },
+            { "an ID3v2.4 tag between frames.mp3",      mp3Between ([] (juce::OutputStream& o) { CraftedMp3Files::writeId3v2Tag (o, 4, 100000); }), mp3Twice },
+            { "10,000 empty tags between frames.mp3",   mp3Between ([] (juce::OutputStream& o) { CraftedMp3Files::writeEmptyId3v2Tags (o, 10000); }),
+                                                        mp3Twice },
         };
     }
 }
