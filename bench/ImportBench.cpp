@@ -12,6 +12,8 @@
 // codewords or empty packets, and the heaviest files the encoder writes, each reporting beside
 // its time the work libvorbis counted for it (counted_s, from a read through libvorbisfile as
 // the door reads); they are made once in the folder ogg-work beside the benchmark and kept there.
+// Last, crafted FLAC files of up to 17 GB, written sparse, whose bytes outside the audio (or
+// inside one frame) took a read as long as the file: see craftedFlacFile.
 
 #include "bench/BenchMp3.h"
 #include "bench/OggWorkFiles.h"
@@ -19,6 +21,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "tests/support/CodecAudioFiles.h"
+#include "tests/support/CraftedFlacFiles.h"
 #include "tests/support/CraftedOggFiles.h"
 #include "tests/support/KickSignals.h"
 #include "tests/support/TestAudioFiles.h"
@@ -209,6 +212,60 @@ namespace
         return file;
     }
 
+    /** Crafted FLAC files at the sizes a timed audit read them at and four times those, made of
+        4 s of a stereo 24-bit FLAC file at 44.1 kHz (`flac` below) and written sparse: runs of
+        zeros (0, 1, 2: 1, 4 and 16 GB) before "fLaC"; (3, 4, 5) after the metadata; (6, 7, 8)
+        after the first and only frame of a file of 4096 samples; 16 MiB SEEKTABLE blocks after
+        STREAMINFO (9, 10: 256 and 1024 of them, 4.3 and 17 GB); PADDING blocks (11, 12: 256
+        and 1024); 256 APPLICATION blocks (13) and 1024 PICTURE blocks (14); empty PADDING
+        blocks (15, 16: 16 and 64 million, 64 and 256 MB, written out); ID3v2 tags of 256 MiB in
+        front (17, 18: 16 and 64 of them); 6.7 million empty ID3v2 tags in front (19, 64 MB,
+        written out); and a frame of a mono file whose subframe's wasted bits are counted in
+        unary over a run of zeros (20, 21, 22: 1, 4 and 16 GB).
+    */
+    juce::File craftedFlacFile (int shape)
+    {
+        const auto rate = 44100.0;
+        const auto flac = CodecAudioFiles::flac (TestAudioFiles::tones (2, 4 * 44100, rate, 60.0), rate);
+        const auto oneFrame = CodecAudioFiles::flac (TestAudioFiles::tones (2, 4096, rate, 60.0), rate);
+        const auto mono = CodecAudioFiles::flac (TestAudioFiles::tones (1, 4096, rate, 60.0), rate);
+        const auto gigabytes = [] (int n) { return (juce::int64) n << 30; };
+        const int sizes[] { 1, 4, 16 };
+
+        CraftedFlacFiles::Layout layout;
+        using namespace CraftedFlacFiles;
+
+        if (shape < 3)          layout = withRun (flac, 0, gigabytes (sizes[shape]));
+        else if (shape < 6)     layout = withRun (flac, metadataEnd (flac), gigabytes (sizes[shape - 3]));
+        else if (shape < 9)     layout = withRun (oneFrame, oneFrame.getSize(), gigabytes (sizes[shape - 6]));
+        else if (shape < 11)    layout = withBlocks (flac, seekTable, shape == 9 ? 256 : 1024);
+        else if (shape < 13)    layout = withBlocks (flac, padding, shape == 11 ? 256 : 1024);
+        else if (shape == 13)   layout = withBlocks (flac, application, 256);
+        else if (shape == 14)   layout = withBlocks (flac, picture, 1024);
+        else if (shape < 17)
+        {
+            // Written out whole: a block header is not zeros.
+            const auto count = shape == 15 ? 16 << 20 : 64 << 20;
+            juce::MemoryOutputStream blocks;
+
+            for (int i = 0; i < count; ++i)
+                blocks << blockHeader (padding, 0);
+
+            layout = withAfterStreamInfo (flac, { { blocks.getMemoryBlock() } });
+        }
+        else if (shape < 19)    layout = behindId3Tags (flac, shape == 17 ? 16 : 64, (1u << 28) - 1);
+        else if (shape == 19)
+        {
+            const auto tags = bytesOf (behindId3Tags ({}, (64 << 20) / 10, 0));
+            layout = { { tags }, { flac } };
+        }
+        else                    layout = withZerosInAFrame (mono, gigabytes (sizes[shape - 20]));
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-" + juce::String (shape) + ".flac");
+        writeSparse (file, layout);
+        return file;
+    }
+
     /** Reads the file as clicks and kicks are read, once per iteration, and deletes it after
         unless it is kept. A refusal stops the benchmark unless one is expected. */
     void readThroughTheDoor (benchmark::State& state, const juce::File& file, bool mayBeRefused, bool keep = false)
@@ -253,6 +310,11 @@ namespace
     void readCraftedOggFileThroughTheDoor (benchmark::State& state)
     {
         readThroughTheDoor (state, craftedOggFile ((int) state.range (0)), true);
+    }
+
+    void readCraftedFlacFileThroughTheDoor (benchmark::State& state)
+    {
+        readThroughTheDoor (state, craftedFlacFile ((int) state.range (0)), true);
     }
 
     void readFourSecondFileThroughTheDoor (benchmark::State& state)
@@ -318,5 +380,8 @@ BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->Den
 BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 30)->Unit (benchmark::kMillisecond);
 // file: see OggWorkFiles::all
 BENCHMARK (readOggWorkFileThroughTheDoor)->ArgName ("file")->DenseRange (0, 24)->Unit (benchmark::kMillisecond);
+
+// shape: see craftedFlacFile
+BENCHMARK (readCraftedFlacFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 22)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"
