@@ -26,6 +26,7 @@
 #include "tests/support/KickSignals.h"
 #include "tests/support/TestAudioFiles.h"
 
+#include <FLAC/stream_encoder.h>
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -212,6 +213,42 @@ namespace
         return file;
     }
 
+    /** 4 s of 8 channels of 32-bit white noise at 705.6 kHz through libFLAC's encoder at
+        level 0: its subframes are verbatim. */
+    juce::MemoryBlock heaviestFlac()
+    {
+        const unsigned rate = 705600, channels = 8;
+        juce::Random random (3);
+        std::vector<FLAC__int32> samples ((size_t) rate * channels);
+        juce::MemoryOutputStream out;
+
+        auto* encoder = FLAC__stream_encoder_new();
+        FLAC__stream_encoder_set_channels (encoder, channels);
+        FLAC__stream_encoder_set_bits_per_sample (encoder, 32);
+        FLAC__stream_encoder_set_sample_rate (encoder, rate);
+        FLAC__stream_encoder_set_streamable_subset (encoder, false);
+        FLAC__stream_encoder_set_compression_level (encoder, 0);
+        const auto written = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t count, uint32_t, uint32_t, void* o)
+        {
+            return static_cast<juce::MemoryOutputStream*> (o)->write (buffer, count) ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
+                                                                                       : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+        };
+
+        bool ok = FLAC__stream_encoder_init_stream (encoder, written, nullptr, nullptr, nullptr, &out) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+
+        for (int second = 0; ok && second < 4; ++second)
+        {
+            for (auto& sample : samples)
+                sample = (FLAC__int32) random.nextInt();
+
+            ok = FLAC__stream_encoder_process_interleaved (encoder, samples.data(), rate);
+        }
+
+        FLAC__stream_encoder_finish (encoder);
+        FLAC__stream_encoder_delete (encoder);
+        return out.getMemoryBlock();
+    }
+
     /** Crafted FLAC files at the sizes a timed audit read them at and four times those, made of
         4 s of a stereo 24-bit FLAC file at 44.1 kHz (`flac` below) and written sparse: runs of
         zeros (0, 1, 2: 1, 4 and 16 GB) before "fLaC"; (3, 4, 5) after the metadata; (6, 7, 8)
@@ -221,7 +258,10 @@ namespace
         blocks (15, 16: 16 and 64 million, 64 and 256 MB, written out); ID3v2 tags of 256 MiB in
         front (17, 18: 16 and 64 of them); 6.7 million empty ID3v2 tags in front (19, 64 MB,
         written out); and a frame of a mono file whose subframe's wasted bits are counted in
-        unary over a run of zeros (20, 21, 22: 1, 4 and 16 GB).
+        unary over a run of zeros (20, 21, 22: 1, 4 and 16 GB). Last (23), the heaviest file
+        the bounds keep whole: 4 s of 8 channels of 32-bit white noise at 705.6 kHz, written by
+        libFLAC's encoder at level 0 (verbatim subframes, 90.4 MB), of which a read keeps
+        1,536,000 frames.
     */
     juce::File craftedFlacFile (int shape)
     {
@@ -259,7 +299,8 @@ namespace
             const auto tags = bytesOf (behindId3Tags ({}, (64 << 20) / 10, 0));
             layout = { { tags }, { flac } };
         }
-        else                    layout = withZerosInAFrame (mono, gigabytes (sizes[shape - 20]));
+        else if (shape < 23)    layout = withZerosInAFrame (mono, gigabytes (sizes[shape - 20]));
+        else                    layout = { { heaviestFlac() } };
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-" + juce::String (shape) + ".flac");
         writeSparse (file, layout);
@@ -382,6 +423,6 @@ BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 
 BENCHMARK (readOggWorkFileThroughTheDoor)->ArgName ("file")->DenseRange (0, 24)->Unit (benchmark::kMillisecond);
 
 // shape: see craftedFlacFile
-BENCHMARK (readCraftedFlacFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 22)->Unit (benchmark::kMillisecond);
+BENCHMARK (readCraftedFlacFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 23)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"
