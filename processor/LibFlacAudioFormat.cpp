@@ -16,7 +16,6 @@ namespace
     std::mutex boundsLock;
     LibFlacAudioFormat::Bounds boundsInForce;
 
-
     struct DecoderDeleter
     {
         void operator() (FLAC__StreamDecoder* d) const noexcept { FLAC__stream_decoder_delete (d); }

@@ -41,8 +41,9 @@ public:
             over 128 MiB takes 0.15 s, parsing it as seek tables 0.4 s. */
         juce::int64 metadataBytes = (juce::int64) 128 << 20;
 
-        /** Metadata blocks read: encoders write up to six kinds, with a picture or a few; an
-            empty block still costs a call into libFLAC. */
+        /** Metadata blocks read: encoders write up to seven kinds, with a picture or a few. An
+            empty block is 4 bytes and still costs a call into libFLAC, some 36 ns: 64 MB of
+            them took 0.6 s. */
         int metadataBlocks = 1024;
 
         /** Bytes read from the first frame on: 4 s of 8 channels of 32-bit samples at
