@@ -13,9 +13,14 @@
 // codewords or empty packets, and the heaviest files the encoder writes, each reporting beside
 // its time the work libvorbis counted for it (counted_s, from a read through libvorbisfile as
 // the door reads); they are made once in the folder ogg-work beside the benchmark and kept there.
+<<<<<<< HEAD
 // Last, the crafted MP3 files of CraftedMp3Files::shapes at the sizes they were measured at: 1 s
 // of the benchmark's MP3 frames, a tag or run of tags libmpg123 took seconds or hundreds of
 // megabytes to pass over, and 4 s more.
+=======
+// Last, crafted FLAC files of up to 17 GB, written sparse, whose bytes outside the audio (or
+// inside one frame) took a read as long as the file: see craftedFlacFile.
+>>>>>>> bounds-flac
 
 #include "bench/BenchMp3.h"
 #include "bench/OggWorkFiles.h"
@@ -23,11 +28,16 @@
 #include "processor/PluginProcessor.h"
 
 #include "tests/support/CodecAudioFiles.h"
+<<<<<<< HEAD
 #include "tests/support/CraftedMp3Files.h"
+=======
+#include "tests/support/CraftedFlacFiles.h"
+>>>>>>> bounds-flac
 #include "tests/support/CraftedOggFiles.h"
 #include "tests/support/KickSignals.h"
 #include "tests/support/TestAudioFiles.h"
 
+#include <FLAC/stream_encoder.h>
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -214,6 +224,100 @@ namespace
         return file;
     }
 
+    /** 4 s of 8 channels of 32-bit white noise at 705.6 kHz through libFLAC's encoder at
+        level 0: its subframes are verbatim. */
+    juce::MemoryBlock heaviestFlac()
+    {
+        const unsigned rate = 705600, channels = 8;
+        juce::Random random (3);
+        std::vector<FLAC__int32> samples ((size_t) rate * channels);
+        juce::MemoryOutputStream out;
+
+        auto* encoder = FLAC__stream_encoder_new();
+        FLAC__stream_encoder_set_channels (encoder, channels);
+        FLAC__stream_encoder_set_bits_per_sample (encoder, 32);
+        FLAC__stream_encoder_set_sample_rate (encoder, rate);
+        FLAC__stream_encoder_set_streamable_subset (encoder, false);
+        FLAC__stream_encoder_set_compression_level (encoder, 0);
+        const auto written = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t count, uint32_t, uint32_t, void* o)
+        {
+            return static_cast<juce::MemoryOutputStream*> (o)->write (buffer, count) ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
+                                                                                       : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+        };
+
+        bool ok = FLAC__stream_encoder_init_stream (encoder, written, nullptr, nullptr, nullptr, &out) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+
+        for (int second = 0; ok && second < 4; ++second)
+        {
+            for (auto& sample : samples)
+                sample = (FLAC__int32) random.nextInt();
+
+            ok = FLAC__stream_encoder_process_interleaved (encoder, samples.data(), rate);
+        }
+
+        FLAC__stream_encoder_finish (encoder);
+        FLAC__stream_encoder_delete (encoder);
+        return out.getMemoryBlock();
+    }
+
+    /** Crafted FLAC files at the sizes a timed audit read them at and four times those, made of
+        4 s of a stereo 24-bit FLAC file at 44.1 kHz (`flac` below) and written sparse: runs of
+        zeros (0, 1, 2: 1, 4 and 16 GB) before "fLaC"; (3, 4, 5) after the metadata; (6, 7, 8)
+        after the first and only frame of a file of 4096 samples; 16 MiB SEEKTABLE blocks after
+        STREAMINFO (9, 10: 256 and 1024 of them, 4.3 and 17 GB); PADDING blocks (11, 12: 256
+        and 1024); 256 APPLICATION blocks (13) and 1024 PICTURE blocks (14); empty PADDING
+        blocks (15, 16: 16 and 64 million, 64 and 256 MB, written out); ID3v2 tags of 256 MiB in
+        front (17, 18: 16 and 64 of them); 6.7 million empty ID3v2 tags in front (19, 64 MB,
+        written out); and a frame of a mono file whose subframe's wasted bits are counted in
+        unary over a run of zeros (20, 21, 22: 1, 4 and 16 GB). Last (23), the heaviest file
+        the bounds keep whole: 4 s of 8 channels of 32-bit white noise at 705.6 kHz, written by
+        libFLAC's encoder at level 0 (verbatim subframes, 90.4 MB), of which a read keeps
+        1,536,000 frames.
+    */
+    juce::File craftedFlacFile (int shape)
+    {
+        const auto rate = 44100.0;
+        const auto flac = CodecAudioFiles::flac (TestAudioFiles::tones (2, 4 * 44100, rate, 60.0), rate);
+        const auto oneFrame = CodecAudioFiles::flac (TestAudioFiles::tones (2, 4096, rate, 60.0), rate);
+        const auto mono = CodecAudioFiles::flac (TestAudioFiles::tones (1, 4096, rate, 60.0), rate);
+        const auto gigabytes = [] (int n) { return (juce::int64) n << 30; };
+        const int sizes[] { 1, 4, 16 };
+
+        CraftedFlacFiles::Layout layout;
+        using namespace CraftedFlacFiles;
+
+        if (shape < 3)          layout = withRun (flac, 0, gigabytes (sizes[shape]));
+        else if (shape < 6)     layout = withRun (flac, metadataEnd (flac), gigabytes (sizes[shape - 3]));
+        else if (shape < 9)     layout = withRun (oneFrame, oneFrame.getSize(), gigabytes (sizes[shape - 6]));
+        else if (shape < 11)    layout = withBlocks (flac, seekTable, shape == 9 ? 256 : 1024);
+        else if (shape < 13)    layout = withBlocks (flac, padding, shape == 11 ? 256 : 1024);
+        else if (shape == 13)   layout = withBlocks (flac, application, 256);
+        else if (shape == 14)   layout = withBlocks (flac, picture, 1024);
+        else if (shape < 17)
+        {
+            // Written out whole: a block header is not zeros.
+            const auto count = shape == 15 ? 16 << 20 : 64 << 20;
+            juce::MemoryOutputStream blocks;
+
+            for (int i = 0; i < count; ++i)
+                blocks << blockHeader (padding, 0);
+
+            layout = withAfterStreamInfo (flac, { { blocks.getMemoryBlock() } });
+        }
+        else if (shape < 19)    layout = behindId3Tags (flac, shape == 17 ? 16 : 64, (1u << 28) - 1);
+        else if (shape == 19)
+        {
+            const auto tags = bytesOf (behindId3Tags ({}, (64 << 20) / 10, 0));
+            layout = { { tags }, { flac } };
+        }
+        else if (shape < 23)    layout = withZerosInAFrame (mono, gigabytes (sizes[shape - 20]));
+        else                    layout = { { heaviestFlac() } };
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-" + juce::String (shape) + ".flac");
+        writeSparse (file, layout);
+        return file;
+    }
+
     /** Reads the file as clicks and kicks are read, once per iteration, and deletes it after
         unless it is kept. A refusal stops the benchmark unless one is expected. */
     void readThroughTheDoor (benchmark::State& state, const juce::File& file, bool mayBeRefused, bool keep = false)
@@ -260,6 +364,7 @@ namespace
         readThroughTheDoor (state, craftedOggFile ((int) state.range (0)), true);
     }
 
+<<<<<<< HEAD
     void readCraftedMp3FileThroughTheDoor (benchmark::State& state)
     {
         const auto shape = CraftedMp3Files::shapes()[(size_t) state.range (0)];
@@ -272,6 +377,11 @@ namespace
             out << BenchMp3::repeatedKickFrames (4.0);
         }
         readThroughTheDoor (state, file, false);
+=======
+    void readCraftedFlacFileThroughTheDoor (benchmark::State& state)
+    {
+        readThroughTheDoor (state, craftedFlacFile ((int) state.range (0)), true);
+>>>>>>> bounds-flac
     }
 
     void readFourSecondFileThroughTheDoor (benchmark::State& state)
@@ -403,5 +513,8 @@ BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 
 BENCHMARK (readOggWorkFileThroughTheDoor)->ArgName ("file")->DenseRange (0, 24)->Unit (benchmark::kMillisecond);
 // shape: see CraftedMp3Files::shapes
 BENCHMARK (readCraftedMp3FileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 7)->Unit (benchmark::kMillisecond);
+
+// shape: see craftedFlacFile
+BENCHMARK (readCraftedFlacFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 23)->Unit (benchmark::kMillisecond);
 
 #include "bench/BenchMain.h"

@@ -6,11 +6,15 @@
 
 #include <climits>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace
 {
     const char* const flacFormatName = "FLAC file";
 
+    std::mutex boundsLock;
+    LibFlacAudioFormat::Bounds boundsInForce;
 
     struct DecoderDeleter
     {
@@ -20,9 +24,11 @@ namespace
     /** What the decoder's callbacks gather. */
     struct Decoding
     {
-        explicit Decoding (juce::InputStream& in) : input (in) {}
+        Decoding (juce::InputStream& in, const LibFlacAudioFormat::Bounds& b) : input (in), bounds (b) {}
 
         juce::InputStream& input;
+        const LibFlacAudioFormat::Bounds bounds;
+        juce::int64 metadataBytes = 0, frameBytes = 0; ///< read so far, before the first frame and from it on
         bool hasStreamInfo = false;
         bool ended = false; ///< an error, a frame of another format or the cap: no more audio
         unsigned int rate = 0, channels = 0, bits = 0;
@@ -88,10 +94,31 @@ namespace
         }
     };
 
-    FLAC__StreamDecoderReadStatus readFrom (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+    bool isInMetadata (FLAC__StreamDecoderState state)
     {
-        auto& input = static_cast<Decoding*> (data)->input;
-        const auto numRead = *bytes > 0 ? input.read (buffer, (int) juce::jmin (*bytes, (size_t) INT_MAX)) : 0;
+        return state == FLAC__STREAM_DECODER_SEARCH_FOR_METADATA || state == FLAC__STREAM_DECODER_READ_METADATA;
+    }
+
+    FLAC__StreamDecoderReadStatus readFrom (const FLAC__StreamDecoder* decoder, FLAC__byte buffer[], size_t* bytes, void* data)
+    {
+        auto& decoding = *static_cast<Decoding*> (data);
+
+        // Once the audio has ended, or the phase the decoder is in has read all it may, the
+        // input ends with an abort: libFLAC stops inside the call it is in, where an end of
+        // stream would have it search its buffer for sync again.
+        const auto inMetadata = isInMetadata (FLAC__stream_decoder_get_state (decoder));
+        auto& taken = inMetadata ? decoding.metadataBytes : decoding.frameBytes;
+        const auto left = (inMetadata ? decoding.bounds.metadataBytes : decoding.bounds.frameBytes) - taken;
+
+        if (decoding.ended || left <= 0)
+        {
+            decoding.ended = true;
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+
+        const auto wanted = (int) juce::jmin ((juce::int64) juce::jmin (*bytes, (size_t) INT_MAX), left);
+        const auto numRead = wanted > 0 ? decoding.input.read (buffer, wanted) : 0;
 
         if (numRead <= 0)
         {
@@ -99,6 +126,7 @@ namespace
             return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
         }
 
+        taken += numRead;
         *bytes = (size_t) numRead;
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
@@ -139,8 +167,14 @@ namespace
             return false;
 
         // Each step reads one metadata block or one frame, or meets the end of the input.
-        while (! decoding.ended && FLAC__stream_decoder_process_single (decoder.get()))
+        for (int blocks = 0; ! decoding.ended; )
         {
+            if (isInMetadata (FLAC__stream_decoder_get_state (decoder.get())) && ++blocks > decoding.bounds.metadataBlocks)
+                break;
+
+            if (! FLAC__stream_decoder_process_single (decoder.get()))
+                break;
+
             const auto state = FLAC__stream_decoder_get_state (decoder.get());
 
             if (state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED)
@@ -149,6 +183,24 @@ namespace
 
         return decoding.numFrames > 0;
     }
+}
+
+LibFlacAudioFormat::Bounds LibFlacAudioFormat::currentBounds()
+{
+    const std::lock_guard<std::mutex> lock (boundsLock);
+    return boundsInForce;
+}
+
+LibFlacAudioFormat::ScopedBounds::ScopedBounds (const Bounds& bounds)
+{
+    const std::lock_guard<std::mutex> lock (boundsLock);
+    previous = std::exchange (boundsInForce, bounds);
+}
+
+LibFlacAudioFormat::ScopedBounds::~ScopedBounds()
+{
+    const std::lock_guard<std::mutex> lock (boundsLock);
+    boundsInForce = previous;
 }
 
 LibFlacAudioFormat::LibFlacAudioFormat()
@@ -166,7 +218,7 @@ juce::AudioFormatReader* LibFlacAudioFormat::createReaderFor (juce::InputStream*
 {
     if (sourceStream != nullptr)
     {
-        Decoding decoding (*sourceStream);
+        Decoding decoding (*sourceStream, currentBounds());
 
         if (decode (decoding))
             return new DecodedAudioReader (sourceStream, flacFormatName, std::move (decoding.audio), decoding.numFrames,

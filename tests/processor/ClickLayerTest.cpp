@@ -1276,7 +1276,8 @@ TEST (ClickLayer, IntactFlacAndOggFilesReadAsTheFrameworksOwnReadersReadThem)
 
 // Chains of Ogg Vorbis streams whose links differ in rate or channels or whose later link is
 // not Vorbis, cut or damaged, Ogg headers that ask for millions of codebook entries or 255
-// channels, and FLAC files cut short, without a length or in an Ogg container. The framework's
+// channels, FLAC files cut short, without a length or in an Ogg container, and FLAC files whose
+// junk, metadata or frame of zeros libFLAC read through whole, however large. The framework's
 // readers crashed on the chains whose second link has fewer channels, played the others at the
 // first link's format, and padded the FLAC files with silence or read them as silence; libvorbis
 // 1.3.7 divided by zero on one fuzzed file, handed libogg a stale page on another, overflowed
@@ -1307,6 +1308,8 @@ TEST (ClickLayer, OggChainsAndDamagedFlacFilesReadTheAudioThatDecodesInTheFirstF
             readsAs = folder.getChildFile (juce::String ("reads as ") + fault.fileName);
             ASSERT_TRUE (readsAs.replaceWithData (fault.readsAs.getData(), fault.readsAs.getSize()));
         }
+
+        const LibFlacAudioFormat::ScopedBounds flacBounds (fault.flacBounds.value_or (LibFlacAudioFormat::Bounds {}));
 
         if (fault.crashed || fault.unbounded)
             runInChildWithin (CodecAudioFiles::maxExtraBytes, [file, readsAs] { return readLoadAndRestore (file, readsAs); });

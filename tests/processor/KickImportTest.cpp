@@ -787,8 +787,9 @@ TEST_F (KickImport, FuzzedFlacAndOggFilesImportOrAreRefusedUnderEveryChoice)
 // Vorbis, cut or damaged, Ogg headers that ask for millions of codebook entries, 255 channels or
 // seconds of floor 0, residue or channel coupling, junk after the pages, a chain of large setups,
 // packets each alone on a page that trims it away, a run of other streams' first pages, streams
-// of long codewords or empty packets, and FLAC files cut short, without a length or in an Ogg
-// container: every choice imports the audio that decodes in the first link's format, saying what
+// of long codewords or empty packets, FLAC files cut short, without a length or in an Ogg
+// container, and FLAC files whose junk, metadata or frame of zeros libFLAC read through whole,
+// however large: every choice imports the audio that decodes in the first link's format, saying what
 // an import of that audio alone says (the crafted streams' audio is no kick to analyse), or says
 // it cannot read the file, and leaves a kick that plays finite. The files that crashed a reader (the framework's, or libvorbis 1.3.7,
 // which divided by zero on one fuzzed file and handed libogg a stale page on another) or made
@@ -850,6 +851,8 @@ TEST_F (KickImport, OggChainsAndDamagedFlacFilesImportTheAudioThatDecodesOrAreRe
 
             return checks.failures;
         };
+
+        const LibFlacAudioFormat::ScopedBounds flacBounds (fault.flacBounds.value_or (LibFlacAudioFormat::Bounds {}));
 
         if (fault.crashed || fault.unbounded)
             runInChildWithin (CodecAudioFiles::maxExtraBytes, importEach);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "processor/LibFlacAudioFormat.h"
 #include "processor/VorbisfileAudioFormat.h"
+#include "support/CraftedFlacFiles.h"
 #include "support/CraftedMp3Files.h"
 #include "support/CraftedOggFiles.h"
 #include "support/DamagedAudioFiles.h"
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** FLAC and Ogg Vorbis files written by the framework's own writers, and the ones made from
@@ -114,6 +117,9 @@ namespace CodecAudioFiles
         /** True when libvorbis 1.3.7 took seconds and up to gigabytes to read it: tests read it
             with a bounded address space (maxExtraBytes). */
         bool unbounded = false;
+        /** The bounds FLAC reads take while the file is read, where not the product's: set
+            low, so that a small file passes them. */
+        std::optional<LibFlacAudioFormat::Bounds> flacBounds;
     };
 
     /** The address space a test gives the reads of one file beyond what it has mapped. */
@@ -122,8 +128,12 @@ namespace CodecAudioFiles
     /** Each such file once, made of the audio the function makes: chains whose second link has
         fewer channels (which crashed the framework's reader), chains whose links differ in rate
         or channels (which it played at the first link's format), FLAC files that it padded with
-        silence up to their STREAMINFO length or read as silence where they hold no frame, and
-        a FLAC file whose STREAMINFO gives no length. Then the Ogg files that libvorbis 1.3.7
+        silence up to their STREAMINFO length or read as silence where they hold no frame, a
+        FLAC file whose STREAMINFO gives no length, and FLAC files whose bytes outside the audio
+        took libFLAC as long as the file: junk before "fLaC", after the metadata or after the
+        first frame, more metadata blocks than a read takes, and (read with the bounds set low)
+        seek tables, padding, pictures and ID3v2 tags past the bytes a read takes before its
+        first frame, and a frame of zeros past those it takes from there on. Then the Ogg files that libvorbis 1.3.7
         crashed on or spent seconds and gigabytes on (two files found by fuzzing; codebooks of
         millions of entries, used by nothing, in the setup of a file or of every link of a chain;
         255 channels), a valid book
@@ -165,6 +175,27 @@ namespace CodecAudioFiles
 
         const auto whole = flac (audio, rate);
         const auto firstTen = flac (tenFrames, rate);
+
+        // A file of one frame, a mono one, and the bounds FLAC reads take in the rows that
+        // pass them: 96 KiB of metadata, 16 blocks, 128 KiB of frames.
+        juce::AudioBuffer<float> oneFrameAudio (2, 4096);
+        for (int ch = 0; ch < 2; ++ch)
+            oneFrameAudio.copyFrom (ch, 0, audio, ch, 0, 4096);
+
+        const auto oneFrame = flac (oneFrameAudio, rate);
+        const auto monoFlac = flac (make (1, 4096, rate), rate);
+        const LibFlacAudioFormat::Bounds low { .metadataBytes = 96 << 10, .metadataBlocks = 16, .frameBytes = 128 << 10 };
+        const auto crafted = [] (const CraftedFlacFiles::Layout& layout) { return CraftedFlacFiles::bytesOf (layout); };
+        const auto emptyBlocks = [&whole] (int count)
+        {
+            CraftedFlacFiles::Layout blocks;
+
+            for (int i = 0; i < count; ++i)
+                blocks.push_back ({ CraftedFlacFiles::blockHeader (CraftedFlacFiles::padding, 0) });
+
+            return CraftedFlacFiles::bytesOf (CraftedFlacFiles::withAfterStreamInfo (whole, blocks));
+        };
+        using CraftedFlacFiles::withRun, CraftedFlacFiles::withBlocks, CraftedFlacFiles::metadataEnd;
 
         // Every link of the chains below under a serial number of its own.
         juce::uint32 serial = 1;
@@ -234,6 +265,17 @@ namespace CodecAudioFiles
             { "cut before its first frame.flac",      RecordedAudioFiles::cut (whole, 200), {} },
             { "Ogg FLAC stream.flac",                 oggFlac(), {} },
             { "no length, written to a pipe.flac",    withoutLength (whole), whole },
+            { "1 MB of zeros before fLaC.flac",       crafted (withRun (whole, 0, 1 << 20)), {} },
+            { "1 MB of 0xFF after the metadata.flac", crafted (withRun (whole, metadataEnd (whole), 1 << 20, 0xff)), {} },
+            { "1 MB of zeros after the first frame.flac", crafted (withRun (oneFrame, oneFrame.getSize(), 1 << 20)), oneFrame },
+            { "more metadata blocks than a read takes.flac", emptyBlocks (LibFlacAudioFormat::Bounds{}.metadataBlocks), {} },
+            { "as many metadata blocks as a read takes.flac", emptyBlocks (LibFlacAudioFormat::Bounds{}.metadataBlocks - 2), whole },
+            { "seek tables past the bound.flac",      crafted (withBlocks (whole, CraftedFlacFiles::seekTable, 2, 64 << 10)), {}, false, false, low },
+            { "padding past the bound.flac",          crafted (withBlocks (whole, CraftedFlacFiles::padding, 2, 64 << 10)), {}, false, false, low },
+            { "pictures past the bound.flac",         crafted (withBlocks (whole, CraftedFlacFiles::picture, 2, 64 << 10)), {}, false, false, low },
+            { "ID3v2 tags past the bound.flac",       crafted (CraftedFlacFiles::behindId3Tags (whole, 2, 64 << 10)), {}, false, false, low },
+            { "metadata within the bound.flac",       crafted (withBlocks (whole, CraftedFlacFiles::seekTable, 1, 64 << 10)), whole, false, false, low },
+            { "zeros in a frame past the bound.flac", crafted (CraftedFlacFiles::withZerosInAFrame (monoFlac, 256 << 10)), {}, false, false, low },
 
             { "no partitions per word.ogg",             DamagedAudioFiles::oggDividingByZero(), {}, true },
             { "seeking onto a stale page.ogg",          DamagedAudioFiles::oggSeekingOntoAStalePage(), {}, true },
