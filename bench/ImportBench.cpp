@@ -4,7 +4,8 @@
 // clicks and kicks are read (for WAV and AIFF the container's first bytes, then the plug-in's own
 // libsndfile; the framework's readers for FLAC and Ogg Vorbis; libmpg123 for MP3), beside
 // libsndfile alone (WAV and AIFF) and the framework's own reader of the same file (all but MP3,
-// which it does not read here). Last, small crafted Ogg Vorbis files whose headers ask for far
+// which it does not read here), and crafted WAV files: a chain of tiny ID3v2 tags in front of
+// one, and IMA ADPCM in blocks of one sample. Last, small crafted Ogg Vorbis files whose headers ask for far
 // more than the door keeps, junk between pages, floor 0 as its encoders wrote it, valid streams
 // whose packets ask for their work in the residue and channel coupling, packets each alone on a
 // page that ends the stream, and megabytes of other streams' first pages, read through the door.
@@ -272,6 +273,68 @@ namespace
         readThroughTheDoor (state, fourSecondStereoFile ((int) state.range (0)), false);
     }
 
+    /** Crafted WAV files read through the door: 0, a 96 MB chain of 12-byte ID3v2 tags in front
+        of a second of mono audio (refused after the most tags the door steps over); 1, 4 s of
+        mono IMA ADPCM at 384 kHz in blocks of one sample each, 1.5 million blocks of 4 bytes. */
+    juce::File craftedWavFile (int shape)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-" + juce::String (shape) + ".wav");
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+
+        const auto writeWav = [&out] (int formatTag, juce::uint32 rate, int blockAlign, int bits, const juce::MemoryBlock& extra,
+                                      const juce::MemoryBlock& data)
+        {
+            const auto fmtBytes = 16 + (int) extra.getSize();
+            out.write ("RIFF", 4);
+            out.writeInt (4 + 8 + fmtBytes + 8 + (int) data.getSize());
+            out.write ("WAVEfmt ", 8);
+            out.writeInt (fmtBytes);
+            out.writeShort ((short) formatTag);
+            out.writeShort (1);
+            out.writeInt ((int) rate);
+            out.writeInt ((int) rate * blockAlign);
+            out.writeShort ((short) blockAlign);
+            out.writeShort ((short) bits);
+            out << extra;
+            out.write ("data", 4);
+            out.writeInt ((int) data.getSize());
+            out << data;
+        };
+
+        if (shape == 0)
+        {
+            const char tag[12] { 'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 0, 0 };
+
+            for (int i = 0; i < 8'000'000; ++i)
+                out.write (tag, sizeof (tag));
+
+            juce::MemoryBlock pcm (2 * 44100, true);
+            writeWav (1, 44100, 2, 16, {}, pcm);
+        }
+        else
+        {
+            const auto blocks = 4 * 384000;
+            juce::MemoryBlock data ((size_t) blocks * 4, true);
+            juce::Random random (1);
+
+            for (int i = 0; i < blocks; ++i)
+                static_cast<char*> (data.getData())[i * 4] = (char) random.nextInt (256);
+
+            const juce::uint16 extra[] { 2, 1 }; // cbSize, then one sample a block
+            writeWav (0x11, 384000, 4, 4, juce::MemoryBlock (extra, sizeof (extra)), data);
+        }
+
+        return file;
+    }
+
+    void readCraftedWavFileThroughTheDoor (benchmark::State& state)
+    {
+        const auto shape = (int) state.range (0);
+        readThroughTheDoor (state, craftedWavFile (shape), shape == 0);
+    }
+
     void readFourSecondFileThroughLibsndfileAlone (benchmark::State& state)
     {
         const auto file = fourSecondStereoFile ((int) state.range (0));
@@ -325,6 +388,8 @@ BENCHMARK (importThreeSecondStereoKick)->ArgName ("choice")->Arg (0)->Arg (1)->A
 // format: 0 WAV, 1 AIFF, 2 FLAC, 3 Ogg Vorbis, 4 MP3 (see fourSecondStereoFile)
 BENCHMARK (readFourSecondFileThroughTheDoor)->ArgName ("format")->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("format")->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
+// shape: see craftedWavFile
+BENCHMARK (readCraftedWavFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 // shape: see craftedOggFile
 BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 36)->Unit (benchmark::kMillisecond);

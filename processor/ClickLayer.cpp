@@ -94,13 +94,34 @@ bool ClickLayer::isRegularFile (const juce::File& file)
         && S_ISREG (info.st_mode);
 }
 
+juce::AudioFormatReader* ClickLayer::createBufferedReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    // As the manager picks a reader for a file, each format that takes the file's name gets a
+    // stream of its own; the libraries behind them ask for a few bytes at a time (a chunk
+    // header, a 2 KiB page request, a one-sample ADPCM block), which a buffer answers without a
+    // system call each.
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+
+        if (! format->canHandleFile (file))
+            continue;
+
+        if (auto in = file.createInputStream())
+            if (auto* reader = format->createReaderFor (new juce::BufferedInputStream (in.release(), fileReadBufferBytes, true), true))
+                return reader;
+    }
+
+    return nullptr;
+}
+
 bool ClickLayer::readAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
                                 juce::AudioBuffer<float>& bufferOut, double& rateOut, juce::String& nameOut)
 {
     if (! isRegularFile (file))
         return false;
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const std::unique_ptr<juce::AudioFormatReader> reader (createBufferedReader (formats, file));
 
     if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > maxFileChannels
         || ! (reader->sampleRate >= 1.0))

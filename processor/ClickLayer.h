@@ -74,6 +74,13 @@ struct ClickLayer
     static bool readAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
                                juce::AudioBuffer<float>& bufferOut, double& rateOut, juce::String& nameOut);
 
+    /** The bytes a file is read in from disk, whatever the reader asks for at a time. */
+    static constexpr int fileReadBufferBytes = 1 << 16;
+
+    /** A reader for the file from the first of formats that takes its name and accepts it, over
+        a buffered stream of the file (fileReadBufferBytes at a time); nullptr when none does. */
+    static juce::AudioFormatReader* createBufferedReader (juce::AudioFormatManager& formats, const juce::File& file);
+
     /** The compiled-in click whose resource file name is name + ".wav" (case matters),
         averaged to one channel at the file's rate and named name; nullptr when there is none
         or it cannot be read.

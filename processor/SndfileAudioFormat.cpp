@@ -113,8 +113,10 @@ namespace
         are stepped over as libsndfile steps over them when it opens a file by path: there the
         container behind the tags is an embedded file, whose length its own size sets when the
         file holds more, and which cannot be RF64. A tag too short for libsndfile to step over
-        in step is refused. */
-    std::optional<SndfileStream> containerIn (juce::InputStream& in)
+        in step is refused, and so are more tags, or more bytes of them, than the bounds allow:
+        each step reads the stream, so a chain of tiny tags would otherwise cost a read each
+        for as long as the file goes on. */
+    std::optional<SndfileStream> containerIn (juce::InputStream& in, int maxTags, juce::int64 maxTagBytes)
     {
         const auto length = in.getTotalLength();
 
@@ -123,6 +125,7 @@ namespace
 
         const auto start = in.getPosition();
         juce::int64 base = 0;
+        int numTags = 0;
         juce::uint8 head[12];
 
         for (;;)
@@ -140,6 +143,9 @@ namespace
             // libsndfile reads on from twelve bytes into a tag shorter than that, with the file
             // shifted against its idea of where it starts.
             if (tagBytes < 12 || base + tagBytes >= length - start)
+                return {};
+
+            if (++numTags > maxTags || base + tagBytes > maxTagBytes)
                 return {};
 
             base += tagBytes;
@@ -283,8 +289,8 @@ namespace
 }
 
 //==============================================================================
-SndfileAudioFormat::SndfileAudioFormat()
-    : ReadOnlyAudioFormat (sndfileFormatName, ".wav .aif .aiff")
+SndfileAudioFormat::SndfileAudioFormat (int maxTags, juce::int64 maxTagBytes)
+    : ReadOnlyAudioFormat (sndfileFormatName, ".wav .aif .aiff"), maxTagsInFront (maxTags), maxTagBytesInFront (maxTagBytes)
 {
 }
 
@@ -294,7 +300,7 @@ juce::AudioFormatReader* SndfileAudioFormat::createReaderFor (juce::InputStream*
     if (sourceStream == nullptr)
         return nullptr;
 
-    if (auto stream = containerIn (*sourceStream))
+    if (auto stream = containerIn (*sourceStream, maxTagsInFront, maxTagBytesInFront))
     {
         auto opened = std::make_unique<SndfileStream> (*stream);
         SF_INFO info {};

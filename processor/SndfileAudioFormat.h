@@ -15,7 +15,8 @@
     Only a stream whose first twelve bytes open a RIFF/RIFX/RF64 WAVE or a FORM AIFF/AIFC
     container reaches libsndfile: no other of its readers parses a file behind these names.
     ID3v2 tags in front of a WAV or AIFF file are stepped over, and the file behind them read,
-    as libsndfile reads the same file by path.
+    as libsndfile reads the same file by path, up to maxTagsBeforeContainer tags holding at most
+    maxTagBytesBeforeContainer bytes in all; a file with more in front is refused.
 
     A reader's lengthInSamples is the number of frames libsndfile finds; when a read meets the
     end of the decodable audio earlier, the frames it could not decode are given as silence and
@@ -24,7 +25,16 @@
 class SndfileAudioFormat : public ReadOnlyAudioFormat
 {
 public:
-    SndfileAudioFormat();
+    /** The most ID3v2 tags stepped over in front of a container. Tag writers put one there. */
+    static constexpr int maxTagsBeforeContainer = 16;
+
+    /** The most bytes of ID3v2 tags in front of a container, headers included: as much as one
+        tag can declare, so that a tag carrying cover art (tens of MB at most) is stepped over. */
+    static constexpr juce::int64 maxTagBytesBeforeContainer = (juce::int64) 1 << 28;
+
+    /** @param maxTags      the most ID3v2 tags stepped over in front of a container
+        @param maxTagBytes  the most bytes those tags may take in all */
+    explicit SndfileAudioFormat (int maxTags = maxTagsBeforeContainer, juce::int64 maxTagBytes = maxTagBytesBeforeContainer);
 
     juce::Array<int> getPossibleSampleRates() override { return {}; }
 
@@ -35,5 +45,8 @@ public:
                                               bool deleteStreamIfOpeningFails) override;
 
 private:
+    const int maxTagsInFront;
+    const juce::int64 maxTagBytesInFront;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SndfileAudioFormat)
 };

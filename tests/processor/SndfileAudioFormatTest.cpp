@@ -261,6 +261,39 @@ TEST (SndfileAudioFormat, ReadsWhatFollowsID3v2TagsAsLibsndfileReadsTheFileByPat
     folder.deleteRecursively();
 }
 
+// Each tag in front costs a step over the stream, so a file of millions of tiny tags took a
+// read each for as long as it went on: the tags stepped over are bounded by count and by bytes.
+TEST (SndfileAudioFormat, StepsOverNoMoreID3v2TagsInFrontThanItsBounds)
+{
+    const auto wav = wavOf (TestAudioFiles::tones (1, 200, 44100.0));
+    const auto tags = [] (int count, int bytes)
+    {
+        juce::MemoryBlock all;
+
+        for (int i = 0; i < count; ++i)
+            all.append (id3Tag (3, bytes).getData(), (size_t) bytes + 10);
+
+        return all;
+    };
+
+    const auto read = [] (SndfileAudioFormat& format, const juce::MemoryBlock& bytes)
+    {
+        const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+        return outcomeOf (reader.get());
+    };
+
+    SndfileAudioFormat plain, smallBytes (SndfileAudioFormat::maxTagsBeforeContainer, 60);
+    const auto expected = read (plain, wav);
+    ASSERT_NE (expected, "refused");
+
+    const auto most = SndfileAudioFormat::maxTagsBeforeContainer;
+    EXPECT_EQ (read (plain, joined ({ tags (most, 2), wav })), expected);
+    EXPECT_EQ (read (plain, joined ({ tags (most + 1, 2), wav })), "refused");
+    EXPECT_EQ (read (smallBytes, joined ({ tags (3, 10), wav })), expected);
+    EXPECT_EQ (read (smallBytes, joined ({ tags (2, 10), tags (1, 11), wav })), "refused");
+    EXPECT_EQ (read (smallBytes, joined ({ tags (1, 100), wav })), "refused");
+}
+
 TEST (SndfileAudioFormat, HandsLibsndfileNothingButWavAndAiffAndNoStreamOfUnknownLength)
 {
     /** A stream that notes how far into it anything has read. */
