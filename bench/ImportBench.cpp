@@ -161,7 +161,13 @@ namespace
         page of the 0.5 s file: 27, 2 MB of them; 28, 4 MB. The heaviest that read, ended by the
         work a read may take: 29, residue 2 of 8 stages in 16 channels at 384 kHz (2.5 KB); 30,
         residue 2 of 8 stages in 8 channels at 384 kHz, partitions of one value, each of a
-        one-bit codeword (14 MB).
+        one-bit codeword (14 MB). What a read takes in and holds around the audio, each in the
+        0.5 s file, near or past libvorbisfile's bounds: 31, a comment header of 11.5 million
+        empty comments (46 MB, under the 48 MiB a comment header may hold); 32, one comment of
+        47 MiB, as cover art in base 64; 33, a packet whose lacing never ends where the comment
+        header would be (64 MB); 34, one after the audio (16 MB); 35, 4,000 full pages of
+        another stream between the identification and comment headers (260 MB); 36, 4,000 full
+        pages of 254-byte packets that are not audio after the audio (260 MB).
     */
     juce::File craftedOggFile (int shape)
     {
@@ -216,6 +222,12 @@ namespace
         else if (shape == 27)   bytes = CraftedOggFiles::withForeignBeginnings (mono, 2 << 20);
         else if (shape == 28)   bytes = CraftedOggFiles::withForeignBeginnings (mono, 4 << 20);
         else if (shape == 29)   bytes = CraftedOggFiles::residueStream ({ .channels = 16, .rate = 384000 });
+        else if (shape == 31)   bytes = CraftedOggFiles::withComments (mono, {}, 11 << 20);
+        else if (shape == 32)   bytes = CraftedOggFiles::withComments (mono, { "METADATA_BLOCK_PICTURE=" + juce::String::repeatedString ("A", 47 << 20) });
+        else if (shape == 33)   bytes = CraftedOggFiles::withEndlessCommentPacket (mono, 64 << 20);
+        else if (shape == 34)   bytes = CraftedOggFiles::withEndlessPacketAfter (mono, 16 << 20);
+        else if (shape == 35)   bytes = CraftedOggFiles::withForeignPagesInTheHeaders (mono, 4000);
+        else if (shape == 36)   bytes = CraftedOggFiles::withPagesOfPacketsNotAudio (mono, 4000);
         else                    bytes = CraftedOggFiles::residueStream ({ .channels = 8, .rate = 384000, .partitionSize = 1,
                                                                           .bookDimension = 1, .randomValues = true });
 
@@ -508,7 +520,7 @@ BENCHMARK (readFourSecondFileThroughLibsndfileAlone)->ArgName ("format")->DenseR
 BENCHMARK (readCraftedWavFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 1)->Unit (benchmark::kMillisecond);
 BENCHMARK (readFourSecondFileThroughTheFrameworkReader)->ArgName ("format")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 // shape: see craftedOggFile
-BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 30)->Unit (benchmark::kMillisecond);
+BENCHMARK (readCraftedOggFileThroughTheDoor)->ArgName ("shape")->DenseRange (0, 36)->Unit (benchmark::kMillisecond);
 // file: see OggWorkFiles::all
 BENCHMARK (readOggWorkFileThroughTheDoor)->ArgName ("file")->DenseRange (0, 24)->Unit (benchmark::kMillisecond);
 // shape: see CraftedMp3Files::shapes

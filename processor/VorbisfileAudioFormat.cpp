@@ -33,8 +33,16 @@ bool VorbisfileAudioFormat::decode (juce::InputStream& input, juce::AudioBuffer<
     OggVorbis_File file;
     const ov_callbacks callbacks { readFrom, nullptr, nullptr, nullptr };
 
+    // libvorbisfile ends the read once its work passes the budget of a read, from the first
+    // page on, the headers' pages among them, and holds no packet past the bytes its kind
+    // needs. The frames kept are not known before the first link's rate: at first the most
+    // any rate keeps, then the frames of that rate (below).
+    ov_stream_bounds bounds {};
+    bounds.decode_limit = ClickLayer::maxFileSamples;
+    bounds.work_limit = workLimitNanoseconds;
+
     // On failure libvorbisfile has cleared the file itself.
-    if (ov_open_callbacks (&input, &file, nullptr, 0, callbacks) != 0)
+    if (ov_open_stream_callbacks (&input, &file, &bounds, callbacks) != 0)
         return false;
 
     const auto* first = ov_info (&file, -1);
@@ -49,9 +57,8 @@ bool VorbisfileAudioFormat::decode (juce::InputStream& input, juce::AudioBuffer<
 
         // libvorbisfile ends the read once its blocks have given these frames, and a few blocks
         // more for each link, counted before trimming, so that blocks a page's end trims to
-        // nothing are not decoded without end; and once its work passes the budget of a read.
+        // nothing are not decoded without end.
         file.decode_limit = maxFrames;
-        file.work_limit = workLimitNanoseconds;
 
         // A second's worth to begin with: the frames that come decide the length.
         audio.setSize (juce::jmin (channels, 2), (int) juce::jmin ((long) maxFrames, rate));

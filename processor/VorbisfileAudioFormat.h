@@ -20,11 +20,13 @@
     tables, floor 0, residue or channel coupling ask for far more than encoders ever wrote fails its
     link (and refuses the file when it is the first); the read decodes no more blocks once they
     have given the frames kept and a few blocks more for each link, counted before a page's end
-    trims them, or once the work it counts as it reads (every codeword, packet, page and link's
-    decoder at what it costs) passes a budget some 1.24 times what the heaviest encoded file
-    counts; the audio ends once 64 KiB of junk between pages and of streams'
-    first pages has been passed over, and once the setups of a chain's links together pass four
-    times the bound of one.
+    trims them, or once the work it counts as it reads (every codeword, packet, page, header and
+    link's decoder at what it costs, from the first page on) passes a budget some 1.13 times what
+    the heaviest file an encoder writes at full scale counts; the audio ends once 64 KiB of junk
+    between pages and of streams' first pages has been passed over, once the setups of a chain's
+    links together pass four times the bound of one, and at a packet larger than its kind needs
+    (a comment header of more than 48 MiB, a setup of more than 4 MiB, audio of more than 8 MiB),
+    which libogg would otherwise hold whole; a comment header keeps its first 65,536 comments.
 */
 class VorbisfileAudioFormat : public ReadOnlyAudioFormat
 {

@@ -138,6 +138,11 @@ namespace
         /** Ours only, with a decode limit: the work a read may do, in nanoseconds as libvorbis
             counts it (0 for its own budget). */
         double workLimit = 0.0;
+        /** Ours only: a stream read opened with these bounds, in force from its first page (the
+            decode and work limits above are then set by them alone). */
+        std::optional<ov_stream_bounds> bounds;
+        /** Ours only: the comments the first link keeps, after opening. */
+        mutable long commentsKept = -1;
     };
 
     std::optional<Vorbisfile> systemVorbisfile (std::string& problems)
@@ -178,10 +183,14 @@ namespace
         Decoded decoded;
         OggVorbis_File vf;
 
-        if (library.open (&file, &vf, nullptr, 0, callbacks) != 0)
+        if (library.bounds.has_value() ? ov_open_stream_callbacks (&file, &vf, &*library.bounds, callbacks) != 0
+                                       : library.open (&file, &vf, nullptr, 0, callbacks) != 0)
             return decoded;
 
         decoded.opened = true;
+
+        if (library.bounds.has_value())
+            library.commentsKept = vf.vc->comments;
 
         if (library.decodeLimit > 0)
             vf.decode_limit = library.decodeLimit;
@@ -221,7 +230,7 @@ namespace
 
         samples.flush();
 
-        if (library.decodeLimit > 0)
+        if (library.decodeLimit > 0 || library.bounds.has_value())
             decoded.samplesDecoded = vf.decoded, decoded.work = vf.work;
 
         library.clear (&vf);
@@ -573,6 +582,7 @@ TEST (OwnCodecLibraries, DecodeOggVorbisSampleForSampleAsDebiansLibvorbisfile)
     files.push_back ({ "an unused book of 4096 entries", CraftedOggFiles::withUnusedCodebooks (mono, 1, 4096) });
     files.push_back ({ "two links", CodecAudioFiles::chain ({ mono, stereo }) });
     files.push_back ({ "a link, then Opus", CodecAudioFiles::chain ({ stereo, CraftedOggFiles::opusHeaders (3) }) });
+    files.push_back ({ "tagged, with 40 KB of cover art", CraftedOggFiles::withComments (stereo, CodecAudioFiles::taggedWithCoverArt (40000)) });
     files.push_back ({ "two links with 60,000 bytes of junk between them",
                        CodecAudioFiles::chain ({ mono, CraftedOggFiles::junk (60000), stereo }) });
 
@@ -981,6 +991,93 @@ TEST (OwnCodecLibraries, EndAStreamReadOnceItsCodewordsAndPacketsReachItsWorkBud
         ASSERT_LE (bounded.samples.getSize(), full.samples.getSize());
         EXPECT_EQ (std::memcmp (full.samples.getData(), bounded.samples.getData(), bounded.samples.getSize()), 0);
     }
+}
+
+// What a stream read takes in and holds before and between its audio, bounded where Debian's
+// libvorbisfile reads on: the budget of its work ends it at a page of another stream between
+// the headers; a packet that would take libogg past the bytes its kind may hold (a comment or
+// setup header, or audio) fails the headers or ends the audio there, keeping the samples before
+// it; a comment header keeps its first comments, and the file reads on, sample for sample. Each
+// bound is set low here, the read opened with it from its first page.
+TEST (OwnCodecLibraries, BoundWhatAStreamReadTakesInAndHoldsAroundItsAudio)
+{
+    std::string problems;
+    const auto system = systemVorbisfile (problems);
+    const bool compare = system.has_value() && problems.empty();
+    auto theirs = system.value_or (Vorbisfile {});
+    theirs.asStream = true;
+
+    juce::OggVorbisAudioFormat format;
+    const auto mono = CraftedOggFiles::withSerial (write (format, 1, 22050.0, 16, 4), 1);
+
+    Vorbisfile plain;
+    plain.asStream = true;
+    const auto whole = decode (plain, mono);
+    ASSERT_GT (whole.samples.getSize(), 0u);
+
+    const auto bounded = [] (auto set)
+    {
+        ov_stream_bounds b {};
+        b.decode_limit = 4 * 22050;
+        set (b);
+        return b;
+    };
+
+    const auto picture = "METADATA_BLOCK_PICTURE=" + juce::String::repeatedString ("QUJD", 5000);
+    // The stream's last page no longer ends it: a packet after the audio goes on with it.
+    const auto notEnded = CraftedOggFiles::withEndlessPacketAfter (mono, 0);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock stream;
+        ov_stream_bounds bounds;
+        /** The stream whose whole samples ours reads; empty when ours refuses it. */
+        juce::MemoryBlock readsAs;
+        /** Debian's opens it. */
+        bool theyOpen;
+    } rows[] {
+        { "2,000 empty pages of another stream between the headers", CraftedOggFiles::withForeignPagesInTheHeaders (mono, 2000, 0),
+          bounded ([] (auto& b) { b.work_limit = 1.0e5; }), {}, true },
+        { "a comment header that never ends",  CraftedOggFiles::withEndlessCommentPacket (mono, 1 << 20),
+          bounded ([] (auto& b) { b.comment_bytes_max = 256 << 10; }), {}, false },
+        { "a comment header past its bound",   CraftedOggFiles::withComments (mono, { picture, picture }),
+          bounded ([] (auto& b) { b.comment_bytes_max = 30000; }), {}, true },
+        { "a comment header within its bound", CraftedOggFiles::withComments (mono, { picture, picture }),
+          bounded ([] (auto& b) { b.comment_bytes_max = 50000; }), mono, true },
+        { "a setup past its bound",            mono, bounded ([] (auto& b) { b.setup_bytes_max = 1000; }), {}, true },
+        { "a packet that never ends after the audio", CraftedOggFiles::withEndlessPacketAfter (mono, 1 << 20),
+          bounded ([] (auto& b) { b.audio_bytes_max = 256 << 10; }), notEnded, true },
+        { "1,000 empty comments, 10 kept",     CraftedOggFiles::withComments (mono, { "TITLE=kick" }, 1000),
+          bounded ([] (auto& b) { b.comments_max = 10; }), mono, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Vorbisfile ours;
+        ours.asStream = true;
+        ours.bounds = row.bounds;
+        const auto read = decode (ours, row.stream);
+
+        if (row.readsAs.isEmpty())
+            EXPECT_FALSE (read.opened) << read;
+        else
+            EXPECT_TRUE (read.opened && read.samples == decode (plain, row.readsAs).samples) << read;
+
+        if (compare)
+            EXPECT_EQ (decode (theirs, row.stream).opened, row.theyOpen);
+    }
+
+    // Kept: the first comments, in order; the file's samples as before.
+    Vorbisfile ours;
+    ours.asStream = true;
+    ours.bounds = bounded ([] (auto& b) { b.comments_max = 10; });
+    EXPECT_TRUE (decode (ours, CraftedOggFiles::withComments (mono, { "TITLE=kick" }, 1000)).samples == whole.samples);
+    EXPECT_EQ (ours.commentsKept, 10);
+    ours.bounds = bounded ([] (auto&) {});
+    EXPECT_TRUE (decode (ours, CraftedOggFiles::withComments (mono, { "TITLE=kick", picture }, 1000)).samples == whole.samples);
+    EXPECT_EQ (ours.commentsKept, 1002);
 }
 
 TEST (OwnCodecLibraries, RefuseEveryReadOfTheOggVorbisFileWhoseCodebookOverfillsItsTree)

@@ -99,6 +99,31 @@ namespace CodecAudioFiles
             "yqzQIEIxhP+UtFeJSDGEYxo/dRVFS5hGmTJEyRCgSYFGBVjUaFPJNwS9VnVbrVZlWTDq1s/T6tKLw3louno/iYNo6BbDQDqAUFB4");
     }
 
+    /** Comments as a tagger writes them: title, artist, and a front cover as a FLAC picture
+        block in base 64 (METADATA_BLOCK_PICTURE) of a PNG of about this many bytes. */
+    inline juce::StringArray taggedWithCoverArt (size_t pictureBytes)
+    {
+        juce::MemoryOutputStream block;
+        const auto field = [&block] (juce::uint32 value) { block.writeIntBigEndian ((int) value); };
+        const juce::String mime ("image/png"), description ("front");
+        field (3);
+        field ((juce::uint32) mime.length());
+        block << mime;
+        field ((juce::uint32) description.length());
+        block << description;
+
+        for (const auto value : { 600u, 600u, 24u, 0u, (juce::uint32) pictureBytes })
+            field (value);
+
+        block.write ("\x89PNG\r\n\x1a\n", 8);
+        juce::Random random (3);
+
+        for (size_t i = 8; i < pictureBytes; ++i)
+            block.writeByte ((char) random.nextInt (256));
+
+        return { "TITLE=Kick 12", "ARTIST=Tolvane", "METADATA_BLOCK_PICTURE=" + juce::Base64::toBase64 (block.getData(), block.getDataSize()) };
+    }
+
     /** Makes test audio of a number of channels and samples at a rate. */
     using MakeAudio = std::function<juce::AudioBuffer<float> (int channels, int samples, double rate)>;
 
@@ -325,6 +350,15 @@ namespace CodecAudioFiles
             { "residue class words of 27 bits.ogg",     CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 3 }, serial++),
                                                         CraftedOggFiles::longPhraseWordsStream ({ .channels = 4, .blocks = 3, .bookEntries = 0 }, serial++) },
             { "then 100,000 empty packets.ogg",         CraftedOggFiles::withEmptyPackets (mono22, 100000), mono22 },
+
+            { "tagged, with 40 KB of cover art.ogg",    CraftedOggFiles::withComments (stereo, taggedWithCoverArt (40000)), stereo },
+            { "70,000 empty comments.ogg",              CraftedOggFiles::withComments (mono22, { "TITLE=kick" }, 70000), mono22 },
+            { "a comment header that never ends.ogg",   CraftedOggFiles::withEndlessCommentPacket (mono22, 256 << 10), {} },
+            { "4 pages of another stream in the headers.ogg", CraftedOggFiles::withForeignPagesInTheHeaders (mono22, 4), mono22 },
+            { "then a packet that never ends.ogg",      CraftedOggFiles::withEndlessPacketAfter (mono22, 256 << 10),
+                                                        CraftedOggFiles::withEndlessPacketAfter (mono22, 0) },
+            { "then pages of packets not audio.ogg",    CraftedOggFiles::withPagesOfPacketsNotAudio (mono22, 4),
+                                                        CraftedOggFiles::withEndlessPacketAfter (mono22, 0) },
 
             { "a tag of 5,000 TXXX frames between frames.mp3", mp3Between ([] (juce::OutputStream& o) { CraftedMp3Files::writeTxxxTag (o, 5000); }),
                                                         mp3Twice },

@@ -1612,4 +1612,125 @@ namespace CraftedOggFiles
         result.insert (result.end(), all.begin() + 1, all.end());
         return bytes (result);
     }
+
+    /** The file's comment header written afresh: its vendor string, these comments, then this
+        many empty ones. */
+    inline juce::MemoryBlock withComments (const juce::MemoryBlock& file, const juce::StringArray& comments,
+                                           juce::int64 numEmpty = 0)
+    {
+        auto changed = headers (file);
+        const auto* old = static_cast<const juce::uint8*> (changed[1].getData());
+        const auto vendorLength = (size_t) (old[7] | old[8] << 8 | old[9] << 16 | (juce::uint32) old[10] << 24);
+
+        juce::MemoryOutputStream out;
+        out.write (old, 11 + vendorLength);
+        out.writeInt (comments.size() + (int) numEmpty);
+
+        for (const auto& comment : comments)
+        {
+            out.writeInt ((int) comment.getNumBytesAsUTF8());
+            out.write (comment.toRawUTF8(), comment.getNumBytesAsUTF8());
+        }
+
+        out.writeRepeatedByte (0, (size_t) numEmpty * 4);
+        out.writeByte (1);
+        changed[1] = out.getMemoryBlock();
+        return withHeaders (file, changed);
+    }
+
+    /** Pages of the stream, numbered from the sequence number given, that hold one packet whose
+        lacing never ends: 255 segments of 255 bytes each, numBytes in all (rounded up to pages). */
+    inline std::vector<Page> endlessPacketPages (juce::uint32 serial, juce::uint32 sequence, size_t numBytes)
+    {
+        std::vector<Page> result;
+
+        for (size_t done = 0; done < numBytes; done += 255 * 255)
+        {
+            Page page;
+            page.flags = result.empty() ? 0 : Page::continued;
+            page.granule = -1;
+            page.serial = serial;
+            page.sequence = sequence++;
+            page.segments.assign (255, 255);
+            page.body.setSize (255 * 255, true);
+            result.push_back (std::move (page));
+        }
+
+        return result;
+    }
+
+    /** The file's first page, then a packet whose lacing never ends (see endlessPacketPages)
+        where its comment header would be: the stream's headers never end. */
+    inline juce::MemoryBlock withEndlessCommentPacket (const juce::MemoryBlock& file, size_t numBytes)
+    {
+        auto result = pages (file);
+        result.resize (1);
+        const auto endless = endlessPacketPages (result.front().serial, 1, numBytes);
+        result.insert (result.end(), endless.begin(), endless.end());
+        return bytes (result);
+    }
+
+    /** The whole file, its last page no longer ending the stream, then a packet of the stream
+        whose lacing never ends (see endlessPacketPages). */
+    inline juce::MemoryBlock withEndlessPacketAfter (const juce::MemoryBlock& file, size_t numBytes)
+    {
+        auto result = pages (file);
+        result.back().flags &= ~Page::last;
+        const auto endless = endlessPacketPages (result.front().serial, result.back().sequence + 1, numBytes);
+        result.insert (result.end(), endless.begin(), endless.end());
+        return bytes (result);
+    }
+
+    /** The file's first page, then this many pages of another stream, which never begins, each
+        of this many segments of 255 bytes (a full page by default, 65 KB; 0 makes pages of 27
+        bytes), then the rest of the file: between the stream's identification and comment
+        headers. */
+    inline juce::MemoryBlock withForeignPagesInTheHeaders (const juce::MemoryBlock& file, int numPages,
+                                                           int segmentsEach = 255)
+    {
+        const auto all = pages (file);
+        std::vector<Page> result { all.front() };
+
+        for (int i = 0; i < numPages; ++i)
+        {
+            Page page;
+            page.flags = i > 0 ? Page::continued : 0;
+            page.granule = -1;
+            page.serial = all.front().serial + 1;
+            page.sequence = (juce::uint32) i + 1;
+            page.segments.assign ((size_t) segmentsEach, 255);
+            page.body.setSize ((size_t) segmentsEach * 255, true);
+            result.push_back (std::move (page));
+        }
+
+        result.insert (result.end(), all.begin() + 1, all.end());
+        return bytes (result);
+    }
+
+    /** The whole file, its last page no longer ending the stream, then this many full pages of
+        the stream holding 255 packets of 254 bytes each that are not audio (each begins with
+        a header packet's type bit), as many as fit. */
+    inline juce::MemoryBlock withPagesOfPacketsNotAudio (const juce::MemoryBlock& file, int numPages)
+    {
+        auto result = pages (file);
+        result.back().flags &= ~Page::last;
+        const auto last = result.back();
+
+        for (int i = 0; i < numPages; ++i)
+        {
+            Page page;
+            page.granule = last.granule;
+            page.serial = last.serial;
+            page.sequence = last.sequence + 1 + (juce::uint32) i;
+            page.segments.assign (255, 254);
+            page.body.setSize (255 * 254, true);
+
+            for (size_t p = 0; p < 255; ++p)
+                page.body[p * 254] = 0x7f;
+
+            result.push_back (std::move (page));
+        }
+
+        return bytes (result);
+    }
 }

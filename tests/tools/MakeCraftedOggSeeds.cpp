@@ -88,6 +88,15 @@ namespace
         seeds.emplace_back ("floor1-27-bit-codewords", longFloorOneStream ({ .channels = 8, .blocks = 40 }));
         seeds.emplace_back ("residue-values-27-bit-codewords", longValueWordsStream ({ .channels = 2, .blocks = 4, .blockExponent = 8 }));
         seeds.emplace_back ("then-10000-empty-packets", withEmptyPackets (whole, 10000));
+        // Comment headers of many empty comments and of cover art; packets whose lacing never
+        // ends where the comment header would be and after the audio; another stream's pages
+        // between the headers; full pages of packets that are not audio after the audio.
+        seeds.emplace_back ("5000-empty-comments", withComments (whole, { "TITLE=kick" }, 5000));
+        seeds.emplace_back ("cover-art-comment", withComments (whole, { "METADATA_BLOCK_PICTURE=" + juce::String::repeatedString ("QUJD", 4000) }));
+        seeds.emplace_back ("endless-comment-packet", withEndlessCommentPacket (whole, 60000));
+        seeds.emplace_back ("then-an-endless-packet", withEndlessPacketAfter (whole, 60000));
+        seeds.emplace_back ("foreign-pages-in-the-headers", withForeignPagesInTheHeaders (whole, 100, 0));
+        seeds.emplace_back ("then-pages-of-packets-not-audio", withPagesOfPacketsNotAudio (whole, 1));
         return seeds;
     }
 
