@@ -13,14 +13,11 @@
 // codewords or empty packets, and the heaviest files the encoder writes, each reporting beside
 // its time the work libvorbis counted for it (counted_s, from a read through libvorbisfile as
 // the door reads); they are made once in the folder ogg-work beside the benchmark and kept there.
-<<<<<<< HEAD
-// Last, the crafted MP3 files of CraftedMp3Files::shapes at the sizes they were measured at: 1 s
+// Then the crafted MP3 files of CraftedMp3Files::shapes at the sizes they were measured at: 1 s
 // of the benchmark's MP3 frames, a tag or run of tags libmpg123 took seconds or hundreds of
 // megabytes to pass over, and 4 s more.
-=======
 // Last, crafted FLAC files of up to 17 GB, written sparse, whose bytes outside the audio (or
 // inside one frame) took a read as long as the file: see craftedFlacFile.
->>>>>>> bounds-flac
 
 #include "bench/BenchMp3.h"
 #include "bench/OggWorkFiles.h"
@@ -28,11 +25,8 @@
 #include "processor/PluginProcessor.h"
 
 #include "tests/support/CodecAudioFiles.h"
-<<<<<<< HEAD
 #include "tests/support/CraftedMp3Files.h"
-=======
 #include "tests/support/CraftedFlacFiles.h"
->>>>>>> bounds-flac
 #include "tests/support/CraftedOggFiles.h"
 #include "tests/support/KickSignals.h"
 #include "tests/support/TestAudioFiles.h"
@@ -376,7 +370,6 @@ namespace
         readThroughTheDoor (state, craftedOggFile ((int) state.range (0)), true);
     }
 
-<<<<<<< HEAD
     void readCraftedMp3FileThroughTheDoor (benchmark::State& state)
     {
         const auto shape = CraftedMp3Files::shapes()[(size_t) state.range (0)];
@@ -389,11 +382,11 @@ namespace
             out << BenchMp3::repeatedKickFrames (4.0);
         }
         readThroughTheDoor (state, file, false);
-=======
+    }
+
     void readCraftedFlacFileThroughTheDoor (benchmark::State& state)
     {
         readThroughTheDoor (state, craftedFlacFile ((int) state.range (0)), true);
->>>>>>> bounds-flac
     }
 
     void readFourSecondFileThroughTheDoor (benchmark::State& state)
