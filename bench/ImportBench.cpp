@@ -266,7 +266,7 @@ namespace
         return out.getMemoryBlock();
     }
 
-    /** Crafted FLAC files at the sizes a timed audit read them at and four times those, made of
+    /** Crafted FLAC files at the sizes they were first measured at and four times those, made of
         4 s of a stereo 24-bit FLAC file at 44.1 kHz (`flac` below) and written sparse: runs of
         zeros (0, 1, 2: 1, 4 and 16 GB) before "fLaC"; (3, 4, 5) after the metadata; (6, 7, 8)
         after the first and only frame of a file of 4096 samples; 16 MiB SEEKTABLE blocks after
