@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <functional>
 
 /** A short MP3 for the benchmarks, kept as text so that no encoder is needed to run them. */
 namespace BenchMp3
@@ -100,5 +101,16 @@ namespace BenchMp3
             stream.append (frames.getData(), frames.getSize());
 
         return stream;
+    }
+
+    /** Writes a crafted MP3 file as the benchmarks read it: 1 s of the kick's frames, what
+        `between` writes (a tag, or a run of them), then 4 s more of the frames. */
+    inline void writeFramesAround (const juce::File& file, const std::function<void (juce::OutputStream&)>& between)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        out << repeatedKickFrames (1.0);
+        between (out);
+        out << repeatedKickFrames (4.0);
     }
 }

@@ -374,13 +374,7 @@ namespace
     {
         const auto shape = CraftedMp3Files::shapes()[(size_t) state.range (0)];
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("crafted-bench-" + shape.fileName + ".mp3");
-        {
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            out << BenchMp3::repeatedKickFrames (1.0);
-            shape.between (out);
-            out << BenchMp3::repeatedKickFrames (4.0);
-        }
+        BenchMp3::writeFramesAround (file, shape.between);
         readThroughTheDoor (state, file, false);
     }
 

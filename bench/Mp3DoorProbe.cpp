@@ -28,18 +28,12 @@ int main (int argc, char** argv)
         const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
         const int scale = argc > 3 ? std::atoi (argv[3]) : 1;
         folder.createDirectory();
-        const auto before = BenchMp3::repeatedKickFrames (1.0), after = BenchMp3::repeatedKickFrames (4.0);
 
         for (const auto& shape : CraftedMp3Files::shapes (scale))
         {
             const auto file = folder.getChildFile (shape.fileName + ".mp3");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            out << before;
-            shape.between (out);
-            out << after;
-            out.flush();
-            std::printf ("%s %lld\n", file.getFullPathName().toRawUTF8(), (long long) out.getPosition());
+            BenchMp3::writeFramesAround (file, shape.between);
+            std::printf ("%s %lld\n", file.getFullPathName().toRawUTF8(), (long long) file.getSize());
         }
 
         return 0;
