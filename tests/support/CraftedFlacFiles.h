@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/CraftedMp3Files.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstring>
@@ -172,13 +174,12 @@ namespace CraftedFlacFiles
     /** The file behind `count` ID3v2 tags, each of `length` bytes of zeros after its header. */
     inline Layout behindId3Tags (const juce::MemoryBlock& flac, int count, juce::uint32 length)
     {
-        const juce::uint8 header[] { 'I', 'D', '3', 4, 0, 0, (juce::uint8) ((length >> 21) & 0x7f),
-                                     (juce::uint8) ((length >> 14) & 0x7f), (juce::uint8) ((length >> 7) & 0x7f),
-                                     (juce::uint8) (length & 0x7f) };
+        juce::MemoryOutputStream header;
+        CraftedMp3Files::writeId3v2Header (header, 4, length);
         Layout layout;
 
         for (int i = 0; i < count; ++i)
-            layout.push_back ({ { header, sizeof (header) }, (juce::int64) length });
+            layout.push_back ({ header.getMemoryBlock(), (juce::int64) length });
 
         layout.push_back ({ flac });
         return layout;
